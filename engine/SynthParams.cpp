@@ -1,0 +1,47 @@
+#include "engine/SynthParams.h"
+
+namespace harlune
+{
+
+SynthParams::SynthParams (float sampleRate, MidiOutBuffer* midiOut)
+    : cutoffSmoother (std::make_unique<OnePoleSmoother> (sampleRate, 1000.0f)),
+      midiOutBuffer (midiOut),
+      voiceTunings (std::make_unique<VoiceTuningList>())
+{
+    resetTuningTable();
+}
+
+void SynthParams::resetTuningTable() noexcept
+{
+    for (int note = 0; note < tuningTableSize; ++note)
+        tuningTable[note] = (float) note;
+}
+
+std::unique_ptr<juce::XmlElement> SynthParams::writeTuningTableXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("tuningtable");
+
+    for (int note = 0; note < tuningTableSize; ++note)
+        element->createNewChildElement ("entry")->setAttribute ("tuning", (double) tuningTable[note]);
+
+    return element;
+}
+
+void SynthParams::readTuningTableXml (const juce::XmlElement& programElement) noexcept
+{
+    const auto* table = programElement.getChildByName ("tuningtable");
+    if (table == nullptr)
+        return;
+
+    int note = 0;
+    for (const auto* child : table->getChildIterator())
+    {
+        if (note >= tuningTableSize)
+            break;
+
+        tuningTable[note] = (float) child->getDoubleAttribute ("tuning", (double) note);
+        ++note;
+    }
+}
+
+} // namespace harlune

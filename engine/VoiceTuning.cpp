@@ -1,0 +1,86 @@
+#include "engine/VoiceTuning.h"
+
+namespace harlune
+{
+
+void VoiceTuning::setCutoff (float raw) noexcept
+{
+    cutoff = raw;
+    cutoffOffset = trim (raw);
+}
+
+void VoiceTuning::setDetune (float raw) noexcept
+{
+    detune = raw;
+    detuneOffset = trim (raw);
+}
+
+void VoiceTuning::setAttack (float raw) noexcept
+{
+    attack = raw;
+    attackFactor = trim (raw) + 1.0f;
+}
+
+void VoiceTuning::setDecay (float raw) noexcept
+{
+    decay = raw;
+    decayFactor = trim (raw) + 1.0f;
+}
+
+void VoiceTuning::setRelease (float raw) noexcept
+{
+    release = raw;
+    releaseFactor = trim (raw) + 1.0f;
+}
+
+VoiceTuningList::VoiceTuningList()
+{
+    for (auto& entry : entries)
+        entry = std::make_unique<VoiceTuning>();
+}
+
+void VoiceTuningList::resetAll() noexcept
+{
+    for (auto& entry : entries)
+        entry->reset();
+}
+
+std::unique_ptr<juce::XmlElement> VoiceTuningList::writeXml() const
+{
+    auto element = std::make_unique<juce::XmlElement> ("voicetunings");
+
+    for (auto& entry : entries)
+    {
+        auto* child = element->createNewChildElement ("voicetuning");
+        child->setAttribute ("cutoff", (double) entry->cutoff);
+        child->setAttribute ("detune", (double) entry->detune);
+        child->setAttribute ("attack", (double) entry->attack);
+        child->setAttribute ("decay", (double) entry->decay);
+        child->setAttribute ("release", (double) entry->release);
+    }
+
+    return element;
+}
+
+void VoiceTuningList::readXml (const juce::XmlElement& programElement) noexcept
+{
+    const auto* list = programElement.getChildByName ("voicetunings");
+    if (list == nullptr)
+        return;
+
+    int index = 0;
+    for (const auto* child : list->getChildIterator())
+    {
+        if (index >= count)
+            break;
+
+        auto& entry = *entries[(size_t) index++];
+        entry.setCutoff ((float) child->getDoubleAttribute ("cutoff", 0.5));
+        entry.setDetune ((float) child->getDoubleAttribute ("detune", 0.5));
+        entry.setAttack ((float) child->getDoubleAttribute ("attack", 0.5));
+        entry.setDecay ((float) child->getDoubleAttribute ("decay", 0.5));
+        entry.setRelease ((float) child->getDoubleAttribute ("release", 0.5));
+    }
+}
+
+} // namespace harlune

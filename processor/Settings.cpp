@@ -1,0 +1,150 @@
+#include "processor/Settings.h"
+
+#include "processor/ParameterIds.h"
+
+namespace harlune
+{
+
+Settings::Settings()
+{
+    options.applicationName = "QEL-Harlune";
+    options.filenameSuffix = "xml";
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the folder straight into the home folder on Linux; the
+    // user's application-data folder there is ~/.config.
+    options.folderName = ".config/Veskworks";
+   #else
+    options.folderName = "Veskworks";
+   #endif
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = true;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+
+    properties.setStorageParameters (options);
+
+    midiProgramChangeDisabled = isMidiProgramChangeDisabled();
+    midiOutputDisabled = isMidiOutputDisabled();
+    midiOutputDisabledNow = midiOutputDisabled;
+}
+
+Settings::~Settings() = default;
+
+juce::PropertiesFile& Settings::getUserSettings()
+{
+    return *properties.getUserSettings();
+}
+
+bool Settings::isMidiProgramChangeDisabled()
+{
+    auto& file = getUserSettings();
+    const juce::ScopedLock sl (file.getLock());
+
+    if (! file.containsKey (ParameterIds::midiprogramchangedisabled))
+        return true;
+
+    return file.getValue (ParameterIds::midiprogramchangedisabled).equalsIgnoreCase ("true");
+}
+
+bool Settings::isMidiOutputDisabled()
+{
+    auto& file = getUserSettings();
+    const juce::ScopedLock sl (file.getLock());
+
+    if (! file.containsKey (ParameterIds::midioutputdisabled))
+        return false;
+
+    return file.getBoolValue (ParameterIds::midioutputdisabled);
+}
+
+void Settings::store (const juce::String& key, const juce::var& value)
+{
+    auto& file = getUserSettings();
+    file.setValue (key, value);
+
+    const juce::ScopedLock sl (file.getLock());
+    file.saveIfNeeded();
+}
+
+void Settings::setMidiProgramChangeDisabled (bool disabled)
+{
+    midiProgramChangeDisabled = disabled;
+    store (ParameterIds::midiprogramchangedisabled, disabled ? "true" : "false");
+}
+
+void Settings::setMidiOutputDisabled (bool disabled)
+{
+    midiOutputDisabled = disabled;
+    midiOutputDisabledNow = disabled;
+    store (ParameterIds::midioutputdisabled, disabled);
+}
+
+void Settings::setScale (float zoom)
+{
+    store (ParameterIds::scale, (double) zoom);
+}
+
+void Settings::setTuningDirectory (const juce::File& file)
+{
+    store (ParameterIds::tuningDirectory, juce::File::addTrailingSeparator (file.getFullPathName()));
+}
+
+juce::String Settings::getTuningDirectory()
+{
+    return getExistingPath (ParameterIds::tuningDirectory);
+}
+
+juce::String Settings::getExistingPath (const juce::String& key)
+{
+    juce::String stored;
+    {
+        auto& file = getUserSettings();
+        const juce::ScopedLock sl (file.getLock());
+
+        if (! file.containsKey (key))
+            return getPresetFolder();
+
+        stored = file.getValue (key);
+    }
+
+    // juce::File drops a trailing separator.
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored))
+    {
+        const juce::File location (stored);
+        if (location.exists())
+            return juce::File::addTrailingSeparator (location.getFullPathName());
+    }
+
+    return getPresetFolder();
+}
+
+juce::String Settings::getPresetFolder()
+{
+    const auto subFolder = [this] (const juce::File& base)
+    {
+        return juce::File::addTrailingSeparator (base.getChildFile (options.applicationName)
+                                                     .getChildFile ("presets")
+                                                     .getFullPathName());
+    };
+
+    const auto besidePlugin = subFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                             .getParentDirectory());
+    if (juce::File (besidePlugin).exists())
+        return besidePlugin;
+
+    juce::String chosen;
+    {
+        auto& file = getUserSettings();
+        const juce::ScopedLock sl (file.getLock());
+        if (file.containsKey (ParameterIds::presetDirectory))
+            chosen = file.getValue (ParameterIds::presetDirectory);
+    }
+
+    if (chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen) && juce::File (chosen).exists())
+        return juce::File::addTrailingSeparator (juce::File::addTrailingSeparator (chosen) + "presets");
+
+    return subFolder (getUserSettings().getFile().getParentDirectory());
+}
+
+} // namespace harlune

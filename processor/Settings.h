@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+
+namespace harlune
+{
+
+/** The per-user settings file shared by every instance: preset and tuning
+    locations, the editor's zoom and the two MIDI switches. Every change is
+    written to the file before its setter returns. Each instance reads the
+    file once and then works on its own copy. */
+class Settings
+{
+public:
+    Settings();
+    ~Settings();
+
+    bool isMidiProgramChangeDisabled();
+    bool isMidiOutputDisabled();
+
+    /** The MIDI-output switch as this instance last stored it, for the audio
+        thread: the same answer as isMidiOutputDisabled(), without taking the
+        settings file's lock, which a setter holds while it writes the file. */
+    bool isMidiOutputDisabledForAudio() const noexcept { return midiOutputDisabledNow.load (std::memory_order_relaxed); }
+
+    void setMidiProgramChangeDisabled (bool disabled);
+    void setMidiOutputDisabled (bool disabled);
+    void setScale (float zoom);
+    void setTuningDirectory (const juce::File& file);
+
+    /** The tuning file chosen last, with a separator appended, or the preset
+        folder when there is none or it no longer exists. */
+    juce::String getTuningDirectory();
+
+    /** The path stored under key if it still names something that exists
+        (with a separator appended), else the preset folder. */
+    juce::String getExistingPath (const juce::String& key);
+
+    /** Where the presets live, worked out anew on every call: a folder
+        beside the plug-in's file wins, then the folder the user chose, then
+        the default beside the settings file. Always ends in a separator. */
+    juce::String getPresetFolder();
+
+    /** The user's settings file, opened on first use. */
+    juce::PropertiesFile& getUserSettings();
+
+    /** Cached copies of the two MIDI switches, read by the editor's menu and
+        the program-change handler on the message thread. */
+    bool midiProgramChangeDisabled = true;
+    bool midiOutputDisabled = false;
+
+    juce::PropertiesFile::Options options;
+    juce::ApplicationProperties properties;
+
+private:
+    /** Stores the value and writes the file at once if the text changed. */
+    void store (const juce::String& key, const juce::var& value);
+
+    std::atomic<bool> midiOutputDisabledNow { false };
+
+    JUCE_DECLARE_NON_COPYABLE (Settings)
+};
+
+} // namespace harlune

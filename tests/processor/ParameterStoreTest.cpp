@@ -1,0 +1,7 @@
+#include "processor/ParameterStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace harlune;
+
+TEST (Placeholder, Builds) { SUCCEED(); }
