@@ -511,12 +511,14 @@ TEST (Glide, StepIsRecomputedOnlyWhenIntensityOrRateChanges)
     glide.tick (60.0f, 0.25f, true);
     EXPECT_EQ (0.25f, glide.lastIntensity);
 
-    // A new rate keeps the pitch but forces the step to follow the rate.
-    glide.jumpTo (50.0f);
-    glide.setSampleRate (88200.0f);
-    EXPECT_EQ (50.0f, glide.value);
-    glide.tick (60.0f, 0.5f, true);
-    EXPECT_FLOAT_EQ (stepAt44k / 2.0f, glide.step);
+    // A new rate keeps the pitch but makes the same intensity follow the rate.
+    Glide atNewRate (rate);
+    atNewRate.tick (60.0f, 0.5f, true);
+    atNewRate.jumpTo (50.0f);
+    atNewRate.setSampleRate (88200.0f);
+    EXPECT_EQ (50.0f, atNewRate.value);
+    atNewRate.tick (60.0f, 0.5f, true);
+    EXPECT_FLOAT_EQ (stepAt44k / 2.0f, atNewRate.step);
 }
 
 TEST (Glide, ExtremesStayFiniteAtEveryRate)
