@@ -375,7 +375,6 @@ TEST_F (DcoFixture, PulseWidthByModulationMode)
 
 TEST_F (DcoFixture, PulseDutyCycleFollowsModulationMode)
 {
-    // The LFO mode follows the triangle even when another waveform drives the pitch.
     struct Case { int mode; float amount, envelope, triangle; };
     const Case cases[] = {
         { 0, 1.0f, 0.5f, 0.0f },
