@@ -184,30 +184,19 @@ Lfo::Lfo (float newSampleRate, SynthParams* parameterBlock)
     updateRate();
 }
 
-void Lfo::updateRate()
+void Lfo::updateRate() noexcept
 {
     if (params->lfoTriggerMode > 0)
     {
         const float hz = (std::pow (30.0f, params->lfoRate) - 1.0f) * 19.999f / 29.0f + 0.001f;
         rateHz = (double) hz;
-
-        if (rateTextRow != freeRateTextRow || rateTextHz != rateHz)
-        {
-            rateText = juce::String (rateHz, 2);
-            rateTextRow = freeRateTextRow;
-            rateTextHz = rateHz;
-        }
+        rateText.setTwoDecimals (rateHz);
     }
     else
     {
         const auto division = lfoSyncDivision ((double) params->lfoRate, (double) params->bpm);
         rateHz = division.rateHz;
-
-        if (rateTextRow != division.row)
-        {
-            rateText = division.text;
-            rateTextRow = division.row;
-        }
+        rateText.set (division.text);
     }
 
     core.setRate (rateHz);
@@ -215,7 +204,7 @@ void Lfo::updateRate()
 
 juce::String Lfo::getRateText() const
 {
-    return rateText;
+    return rateText.get();
 }
 
 void Lfo::retrigger (bool voiceHeld) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RateText.h"
 #include "engine/SynthParams.h"
 
 #include <juce_core/juce_core.h>
@@ -90,11 +91,9 @@ class Lfo
 public:
     Lfo (float sampleRate, SynthParams* params);
 
-    /** Recomputes the rate from lfoRate, lfoTriggerMode and bpm. The rate
-        text is rewritten only when its content changes, which a tempo change
-        never causes, so calls from the audio thread for a new tempo neither
-        allocate nor touch the text. */
-    void updateRate();
+    /** Recomputes the rate and its text from lfoRate, lfoTriggerMode and bpm.
+        The audio thread calls it on tempo changes, so it does not allocate. */
+    void updateRate() noexcept;
 
     /** A copy of the rate text; callers must not overlap updateRate (). */
     juce::String getRateText() const;
@@ -128,9 +127,6 @@ public:
     const LfoCore& getCore() const noexcept { return core; }
 
 private:
-    static constexpr int freeRateTextRow = -1;
-    static constexpr int noRateTextRow = -2;
-
     LfoCore core;
     SynthParams* params;
     double rateHz = 1.0;
@@ -141,11 +137,7 @@ private:
     float delayStep;
     int delayCounter = 0;
     float sampleRate;
-    juce::String rateText { "-" };
-
-    // What rateText was last built from: a division row, or the free rate.
-    int rateTextRow = noRateTextRow;
-    double rateTextHz = 0.0;
+    RateText rateText;
 
     JUCE_DECLARE_NON_COPYABLE (Lfo)
 };

@@ -266,8 +266,8 @@ TEST_F (LfoFixture, SyncedRateFollowsTempoOnlyThroughUpdateRate)
     EXPECT_DOUBLE_EQ (9.0, lfo.getRateHz());
     EXPECT_DOUBLE_EQ (9.0 * 255.0 / 44100.0, lfo.getCore().getIncrement());
 
-    // A tempo change leaves the text itself alone (no new string is built).
-    EXPECT_EQ (textBefore.getCharPointer().getAddress(), lfo.getRateText().getCharPointer().getAddress());
+    // A tempo change leaves the division text as it was.
+    EXPECT_EQ (textBefore, lfo.getRateText());
 
     setRate (0, 1.0f, lfo);
     EXPECT_EQ (juce::String ("1/2."), lfo.getRateText());
@@ -516,7 +516,7 @@ TEST_F (LfoFixture, SampleRateChangeRestartsFadeAndRescalesRate)
     EXPECT_EQ (96000.0f, lfo.getCore().getSampleRate());
     EXPECT_FLOAT_EQ (0.8f / 96000.0f, lfo.getDelayStep());
     EXPECT_DOUBLE_EQ (20.0 * 255.0 / 96000.0, lfo.getCore().getIncrement());
-    EXPECT_EQ (textBefore.getCharPointer().getAddress(), lfo.getRateText().getCharPointer().getAddress());
+    EXPECT_EQ (textBefore, lfo.getRateText());
 
     for (float bad : { 0.0f, -48000.0f })
     {
