@@ -1,0 +1,59 @@
+#include "processor/TuningFile.h"
+
+#include <cmath>
+
+namespace harlune
+{
+
+TuningTable parseTunText (const juce::String& text)
+{
+    TuningTable table;
+    for (int note = 0; note < (int) table.size(); ++note)
+        table[(size_t) note] = (float) note;
+
+    juce::String section;
+    if (const int exact = text.indexOf ("[Exact Tuning]"); exact >= 0)
+        section = text.substring (exact + 14);
+    else if (const int plain = text.indexOf ("[Tuning]"); plain >= 0)
+        section = text.substring (plain + 8);
+    else
+        return table;
+
+    if (const int nextSection = section.indexOf ("["); nextSection >= 0)
+        section = section.substring (0, nextSection);
+
+    juce::StringArray lines;
+    lines.addTokens (section, "\n", {});
+
+    for (auto line : lines)
+    {
+        line = line.trim();
+        if (line.startsWith (";") || ! line.startsWith ("note"))
+            continue;
+
+        juce::StringArray parts;
+        parts.addTokens (line.replace ("note", {}).trim(), "=", {});
+        if (parts.size() < 2)
+            continue;
+
+        const int note = parts[0].getIntValue();
+        const float semitones = (float) parts[1].getDoubleValue() / 100.0f;
+
+        // A pitch that is not a finite number would silence or break the
+        // voices that play the note.
+        if (note >= 0 && note < (int) table.size() && semitones >= 0.0f && std::isfinite (semitones))
+            table[(size_t) note] = semitones;
+    }
+
+    return table;
+}
+
+void loadTunFile (const juce::File& file, SynthParams* params, const juce::CriticalSection& renderLock)
+{
+    const auto table = parseTunText (file.loadFileAsString());
+
+    const juce::ScopedLock sl (renderLock);
+    std::copy (table.begin(), table.end(), params->tuningTable);
+}
+
+} // namespace harlune

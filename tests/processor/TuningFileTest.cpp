@@ -1,0 +1,99 @@
+#include "processor/TuningFile.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace harlune;
+
+namespace
+{
+    bool isEqualTempered (const TuningTable& table, int except = -1)
+    {
+        for (int n = 0; n < 128; ++n)
+            if (n != except && table[(size_t) n] != (float) n)
+                return false;
+        return true;
+    }
+}
+
+TEST (TuningFile, FullEqualTemperedFileGivesTheIdentity)
+{
+    juce::String text ("; a comment\r\n[Tuning]\r\nbasefreq=8.1757989\r\n");
+    for (int n = 0; n < 128; ++n)
+        text << "note " << n << "=" << n * 100 << "\r\n";
+
+    EXPECT_TRUE (isEqualTempered (parseTunText (text)));
+}
+
+TEST (TuningFile, NoteLines)
+{
+    struct Case { const char* line; int note; float expected; };
+    const Case cases[] = {
+        { "note 60=6050", 60, 60.5f },
+        { "  note 60 = 6050  ", 60, 60.5f },
+        { "note 60=6050=9999", 60, 60.5f },   // further parts are ignored
+        { "note 60=-50", 60, 60.0f },         // negative pitch: skipped
+        { "note 60", 60, 60.0f },             // no value
+        { "Note 60=6000", 60, 60.0f },        // capital N: not a note line
+        { "; note 60=0", 60, 60.0f },
+        { "basefreq=440", 0, 0.0f },
+        { "note 60=1e40", 60, 60.0f },        // not a finite pitch
+        { "note 60=nan", 60, 60.0f },
+        { "note =6050", 0, 60.5f },           // no number reads as note 0
+        { "notenote 5=777", 5, 7.77f },       // every "note" is removed
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        const auto table = parseTunText (juce::String ("[Tuning]\n") + c.line + "\n");
+        EXPECT_FLOAT_EQ (c.expected, table[(size_t) c.note]);
+        EXPECT_TRUE (isEqualTempered (table, c.note));
+    }
+
+    for (const char* outside : { "note 128=100", "note -1=100" })
+        EXPECT_TRUE (isEqualTempered (parseTunText (juce::String ("[Tuning]\n") + outside))) << outside;
+}
+
+TEST (TuningFile, SectionsAndLineEnds)
+{
+    // [Exact Tuning] wins wherever it stands.
+    const auto both = parseTunText ("[Tuning]\nnote 1=500\n[Exact Tuning]\nnote 2=600\n");
+    EXPECT_EQ (1.0f, both[1]);
+    EXPECT_EQ (6.0f, both[2]);
+
+    // The section ends at the next "[".
+    const auto ends = parseTunText ("[Tuning]\nnote 1=500\n[Other]\nnote 2=600\n");
+    EXPECT_EQ (5.0f, ends[1]);
+    EXPECT_EQ (2.0f, ends[2]);
+
+    // A later line for the same note wins.
+    EXPECT_EQ (7.0f, parseTunText ("[Tuning]\nnote 3=500\nnote 3=700")[3]);
+
+    EXPECT_EQ (parseTunText ("[Tuning]\nnote 4=450\n"), parseTunText ("[Tuning]\r\nnote 4=450\r\n"));
+
+    EXPECT_TRUE (isEqualTempered (parseTunText ("note 1=500\n")));
+    EXPECT_TRUE (isEqualTempered (parseTunText ("[tuning]\nnote 1=500\n")));
+    EXPECT_TRUE (isEqualTempered (parseTunText ("")));
+}
+
+TEST (TuningFile, LoadingReplacesTheWholeTable)
+{
+    test::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("stretch.tun");
+    ASSERT_TRUE (file.replaceWithText ("[Exact Tuning]\nnote 69=6912.5\n"));
+
+    SynthParams params (44100.0f, nullptr);
+    params.tuningTable[10] = 99.0f; // an earlier tuning is forgotten
+    juce::CriticalSection lock;
+
+    loadTunFile (file, &params, lock);
+    EXPECT_EQ (69.125f, params.tuningTable[69]);
+    EXPECT_EQ (10.0f, params.tuningTable[10]);
+
+    params.tuningTable[69] = 0.0f;
+    loadTunFile (scratch.folder.getChildFile ("missing.tun"), &params, lock);
+    EXPECT_EQ (69.0f, params.tuningTable[69]);
+}
