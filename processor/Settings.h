@@ -43,6 +43,15 @@ public:
         the default beside the settings file. Always ends in a separator. */
     juce::String getPresetFolder();
 
+    /** Writes the bank's programs as preset files, one folder per category,
+        when the preset folder does not exist yet; an existing folder is left
+        alone, even an empty one. */
+    void unpackBankToFolder (const juce::XmlElement& bank);
+
+    /** Stores the folder the user chose for the presets (their new home is
+        its "presets" subfolder) and fills that from the bank if it is new. */
+    void setPresetFolder (const juce::File& folder, const juce::XmlElement& bank);
+
     /** The user's settings file, opened on first use. */
     juce::PropertiesFile& getUserSettings();
 

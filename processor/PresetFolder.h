@@ -1,0 +1,30 @@
+#pragma once
+
+// Programs live as preset files (".hrlprog") in a folder tree: the preset
+// folder, which the factory bank fills on first start.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace harlune
+{
+
+/** The factory bank, parsed. */
+std::unique_ptr<juce::XmlElement> parseFactoryBank();
+
+/** Every preset file of the tree under presetFolder, in natural order of
+    their full paths without regard to letter case ("Pad 2" before "Pad 10").
+    Built anew on every call. */
+juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder);
+
+/** The first "default.hrlprog" (any letter case) of a depth-first walk of
+    the tree, each folder in the order the file system lists it; none if
+    there is no such file. */
+juce::File findDefaultProgramFile (const juce::String& presetFolder);
+
+/** The text of a preset file holding one program element: XML declaration,
+    CRLF line ends, as the framework's writer formats it. */
+juce::String presetFileText (const juce::XmlElement& root);
+
+} // namespace harlune
