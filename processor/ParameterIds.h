@@ -73,3 +73,68 @@ inline const juce::String presetDirectory { "presetDirectory" };
 inline const juce::String scale { "scale" };
 inline const juce::String tuningDirectory { "tuningDirectory" };
 } // namespace ParameterIds
+
+/** The parameters' positions in the host's list (their indices). */
+namespace ParameterIndex
+{
+enum : int
+{
+    modulation = 0,
+    dcolfovalue,
+    dcopwmvalue,
+    dcopwmmode,
+    dcopulseenabled,
+    dcosawenabled,
+    dcosuboscenabled,
+    dcosuboscvolume,
+    dconoisevolume,
+    hpfvalue,
+    filtercutoff,
+    filterresonance,
+    filterenvelopemode,
+    filterenvelopevalue,
+    filtermodulationvalue,
+    filterkeyboardvalue,
+    volume,
+    masterfinetune,
+    octavetranspose,
+    vcamode,
+    adsrattack,
+    adsrdecay,
+    adsrsustain,
+    adsrrelease,
+    lforate,
+    lfodelaytime,
+    lfotriggermode,
+    lfomanualtriggerenabled,
+    lfomanualtriggeractive,
+    lfowaveform,
+    chorus1enable,
+    chorus2enable,
+    arpenabled,
+    arpsyncenabled,
+    arpmode,
+    arprange,
+    arprate,
+    arpnotloadsettings,
+    controlvelocityvolume,
+    controlvelocityenvelope,
+    controlbenderfilter,
+    controlbenderdco,
+    portamentomode,
+    portamentointensity,
+    midilearn,
+    panic,
+    voicehold,
+    miditriggerarp16sync,
+    midiclocksync,
+    hostsync,
+    maxpoly,
+    keytranspose,
+    arpsyncmode,
+    arpspecialmode,
+    lfoinverted,
+    portamentopoly,
+    count
+};
+} // namespace ParameterIndex

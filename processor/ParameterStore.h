@@ -16,7 +16,7 @@ namespace harlune
 class ParameterStore
 {
 public:
-    static constexpr int numParameters = 56;
+    static constexpr int numParameters = ParameterIndex::count;
     static constexpr int controllerMapSize = 256;
 
     explicit ParameterStore (juce::AudioProcessor& owner);
