@@ -141,6 +141,24 @@ TEST_F (Polyphonic, ReleasedVoiceIsTakenBeforeAHeldOneEvenIfNewer)
     EXPECT_TRUE (voice (0).gate) << "the held note keeps its voice";
 }
 
+TEST_F (Polyphonic, AmongReleasedVoicesTheLeastRecentlyAllocatedIsTaken)
+{
+    manager.setVoiceCount (3);
+    play (60);
+    play (64);
+    play (67);
+    render (100);
+
+    // Voice 1 is released first: allocation age decides, not release age.
+    manager.noteOff (64);
+    render (5);
+    manager.noteOff (60);
+    render (10);
+
+    EXPECT_EQ (0, play (70));
+    EXPECT_EQ ((std::vector<int> { 0, 2, 1 }), order());
+}
+
 TEST_F (Polyphonic, VoiceHeldOnlyByThePedalCountsAsReleased)
 {
     manager.setVoiceCount (2);
