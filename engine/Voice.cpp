@@ -238,7 +238,7 @@ bool Voice::render (float& left, float& right) noexcept
         right += out;
     }
 
-    return gate || sustained;
+    return isHeld();
 }
 
 } // namespace harlune

@@ -41,8 +41,9 @@ public:
         20 % either way. Reseeds that generator. */
     void computeSpread (int index) noexcept;
 
-    /** Starts a note (0..127) or, with portamento, continues the held one.
-        velocity is 0..1. */
+    /** Starts a note or, with portamento, continues the held one. velocity
+        is 0..1. Notes outside 0..127 (the arpeggiator's octaves can get
+        there) sound but are not written to the MIDI output. */
     void noteOn (int note, float velocity) noexcept;
 
     /** Closes the note gate; a voice held by the sustain pedal keeps
