@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/ArpClock.h"
+#include "engine/DspPrimitives.h"
+#include "engine/SynthParams.h"
+
+namespace harlune
+{
+
+class Lfo;
+
+/** Plays the held keys one at a time as a pattern. The note list follows every
+    key of the keyboard, whether the arpeggiator is on or not; each change
+    rebuilds the pattern: sorted down, up, or up and down, or in the order the
+    keys arrived, over one to three octaves, optionally mirrored. Hold latches
+    the pattern when the keys are released. All lists are fixed storage, so
+    nothing here allocates. */
+class Arpeggiator
+{
+public:
+    static constexpr int maxNotes = 128;   // every MIDI note once
+    static constexpr int maxOctaves = 3;
+    // Three octaves, mirrored: the longest pattern any build can make.
+    static constexpr int maxPatternLength = maxNotes * maxOctaves * 2;
+
+    enum SpecialMode
+    {
+        normalOrder = 0,
+        asPlayedOrder = 1,
+        randomOrder = 2,
+        mirroredWithRepeats = 3
+    };
+
+    enum Mode
+    {
+        downMode = 0,
+        upDownMode = 1,
+        upMode = 2
+    };
+
+    Arpeggiator (float sampleRate, SynthParams* params, Lfo* lfo);
+
+    /** The clock takes the rate at its next rate call. */
+    void setSampleRate (float newSampleRate);
+
+    /** A key went down (MIDI note 0..127; others are ignored). */
+    void addNote (int note) noexcept;
+
+    /** A key went up. With hold on the pattern stays as it is. */
+    void removeNote (int note) noexcept;
+
+    /** Latch on or off; switching it off keeps only the keys held now. */
+    void setHold (bool shouldHold) noexcept;
+
+    /** Rebuilds after a change of range, mode or order. With hold on and
+        keepLatchedNotes set, the latched notes are kept rather than the keys
+        held now. */
+    void rebuildPattern (bool keepLatchedNotes) noexcept;
+
+    /** Forgets the keys and the pattern. */
+    void reset() noexcept;
+
+    void setSpecialMode (int newMode) noexcept          { specialMode = newMode; }
+    int getSpecialMode() const noexcept                  { return specialMode; }
+
+    ArpClock& getClock() noexcept                        { return clock; }
+    const ArpClock& getClock() const noexcept            { return clock; }
+
+    int getNoteCount() const noexcept                    { return numNotes; }
+    int getNote (int index) const noexcept               { return notes[index]; }
+    int getPatternLength() const noexcept                { return patternLength; }
+    int getPatternEntry (int index) const noexcept       { return pattern[index]; }
+    int getStepIndex() const noexcept                    { return stepIndex; }
+    bool isHolding() const noexcept                      { return hold; }
+
+private:
+    void buildFromNotes() noexcept;
+    void finishBuild (int count) noexcept;
+    void sortNotes (int count) noexcept;
+    int addOctaves (int count) noexcept;
+    int mirrorPattern (int count) noexcept;
+
+    SynthParams* params;
+    Lfo* lfo;
+    NoiseState noise;
+    ArpClock clock;
+
+    int notes[maxNotes] {};          // most recent first, no duplicates
+    int numNotes = 0;
+    int pattern[maxPatternLength] {};
+    int work[maxPatternLength] {};
+    int stepIndex = 0;
+    int patternLength = 0;
+    int lastNote = 0;
+    bool hold = false;
+    int specialMode = normalOrder;
+    int noteCount = 0;               // latched notes at the front of work
+
+    JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
+};
+
+} // namespace harlune
