@@ -1,0 +1,244 @@
+#include "engine/Voice.h"
+
+namespace harlune
+{
+
+namespace
+{
+    constexpr float dcBlockerCoefficient = 0.9997002f;
+
+    /** Notes MIDI can carry; the arpeggiator's octaves can go beyond them. */
+    bool isMidiNote (int note) noexcept
+    {
+        return note >= 0 && note < 128;
+    }
+}
+
+Voice::Voice (float sampleRate, SynthParams* synthParams, int index, bool midiOut) noexcept
+    : dco (sampleRate, synthParams),
+      filter (sampleRate),
+      adsr (sampleRate),
+      gateEnvelope (sampleRate),
+      glide (sampleRate),
+      params (synthParams),
+      tuning (&synthParams->voiceTunings->forVoice (index)),
+      sendsMidi (midiOut)
+{
+    init (sampleRate, synthParams);
+    setSampleRate (sampleRate);
+    computeSpread (index);
+    notePitch = 0.0f;
+}
+
+void Voice::init (float sampleRate, SynthParams* synthParams) noexcept
+{
+    params = synthParams;
+    gate = false;
+    sustained = false;
+    lastNote = 60;
+    velocity = 0.0f;
+    pitchSpread = 0.0f;
+    attackSpread = 0.0f;
+    decaySpread = 0.0f;
+    releaseSpread = 0.0f;
+
+    dco = Dco (sampleRate, synthParams);
+    filter = Filter (sampleRate);
+    dcBlocker = DcBlocker();
+    dcBlocker.coefficient = dcBlockerCoefficient;
+    adsr = Adsr (sampleRate);
+    gateEnvelope = GateEnvelope (sampleRate);
+    glide = Glide (sampleRate);
+}
+
+void Voice::setSampleRate (float sampleRate) noexcept
+{
+    dco.setSampleRate (sampleRate);
+    filter.setSampleRate (sampleRate);
+    adsr.setSampleRate (sampleRate);
+    gateEnvelope.setSampleRate (sampleRate);
+    glide.setSampleRate (sampleRate);
+}
+
+void Voice::computeSpread (int index) noexcept
+{
+    randomSeed ((std::uint32_t) index);
+
+    pitchSpread = ((float) randomNext() / 32767.0f - 0.5f) * 0.00009f + 1.0f;
+    attackSpread = ((float) randomNext() / 32767.0f - 0.5f) * 0.1f + 1.0f;
+    decaySpread = ((float) randomNext() / 32767.0f - 0.5f) * 0.4f + 1.0f;
+    releaseSpread = ((float) randomNext() / 32767.0f - 0.5f) * 0.4f + 1.0f;
+}
+
+float Voice::pitchOfNote (int note) const noexcept
+{
+    if (note < 0)
+        return params->tuningTable[0] + (float) note;
+
+    if (note >= SynthParams::tuningTableSize)
+    {
+        constexpr int top = SynthParams::tuningTableSize - 1;
+        return params->tuningTable[top] + (float) (note - top);
+    }
+
+    return params->tuningTable[note];
+}
+
+void Voice::noteOn (int note, float newVelocity) noexcept
+{
+    if (sendsMidi && params->midiOutBuffer != nullptr)
+    {
+        auto& out = *params->midiOutBuffer;
+
+        // A retriggered gated voice ends its previous note first.
+        if (gate && isMidiNote (lastNote))
+            out.addNoteOff (lastNote);
+
+        if (isMidiNote (note))
+            out.addNoteOn (note, (juce::uint8) juce::jlimit (0, 127, (int) (newVelocity * 127.0f)));
+    }
+
+    adsr.clearLevelIfIdle();
+
+    if (isSilent())
+    {
+        gateEnvelope.active = 1.0f;
+        dco.resetForNote();
+        filter.resetForNote (params->resonance);
+        velocity = newVelocity;
+    }
+
+    notePitch = pitchOfNote (note);
+
+    const bool held = gate || sustained;
+
+    switch ((int) params->portamentoMode)
+    {
+        case 0:
+            adsr.startAttack();
+            glide.jumpTo (notePitch);
+            velocity = newVelocity;
+            // Every voice's cutoff jumps with a new note: the smoother only
+            // rounds off moves of the cutoff control.
+            params->cutoffSmootherPrimed = false;
+            break;
+
+        case 1:
+            // Legato: a note played over a held one glides there and keeps
+            // the envelope running, unless the arpeggiator plays it.
+            if (! held)
+            {
+                glide.jumpTo (notePitch);
+                adsr.startAttack();
+                velocity = newVelocity;
+            }
+            else if (params->arpEnabled)
+            {
+                adsr.startAttack();
+                velocity = newVelocity;
+            }
+            break;
+
+        case 2:
+            // Always glides, from wherever the voice's last note left it.
+            if (! held || params->arpEnabled)
+            {
+                adsr.startAttack();
+                velocity = newVelocity;
+            }
+            break;
+
+        default:
+            break;
+    }
+
+    gate = true;
+    lastNote = note;
+}
+
+void Voice::noteOff() noexcept
+{
+    if (gate && sendsMidi && params->midiOutBuffer != nullptr && isMidiNote (lastNote))
+        params->midiOutBuffer->addNoteOff (lastNote);
+
+    gate = false;
+}
+
+float Voice::tickEnvelope() noexcept
+{
+    bool envelopeGate = true;
+
+    if (! gate)
+    {
+        if (adsr.isIdle())
+            return 0.0f;
+
+        envelopeGate = sustained;
+    }
+
+    const SynthParams& p = *params;
+    const VoiceTuning& t = *tuning;
+
+    return adsr.tick (envelopeGate,
+                      p.attack * attackSpread * t.attackFactor,
+                      p.decay * decaySpread * t.decayFactor,
+                      p.sustain,
+                      p.release * releaseSpread * t.releaseFactor);
+}
+
+void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
+{
+    SynthParams& p = *params;
+    OnePoleSmoother& smoother = *p.cutoffSmoother;
+
+    float c = p.bendToFilter * p.pitchBend + p.cutoff;
+
+    if (p.cutoffSmootherPrimed)
+        c = smoother.process (c);
+    else
+        smoother.setValue (c);
+
+    p.cutoffSmootherPrimed = true;
+
+    float u = p.filterLfoDepth * p.lfoFilterValue + c + cutoffOffset + (notePitch - 60.0f) * p.keyboardFollow / 180.0f;
+
+    const float e = (p.velocityToEnvelope * velocity + p.filterEnvelopeDepth) * (float) adsr.level;
+
+    if (p.filterEnvelopePositive)
+        u = u + e;
+    else
+        u = u - e;
+
+    filter.process (sample, u, p.resonance);
+}
+
+bool Voice::render (float& left, float& right) noexcept
+{
+    const float env = tickEnvelope();
+
+    if (! isSilent())
+    {
+        const SynthParams& p = *params;
+        const VoiceTuning& t = *tuning;
+
+        const float pitch = glide.tick (notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f) * pitchSpread;
+
+        float sample = 0.0f;
+        dco.tick (&sample, pitch, env);
+
+        const float gateLevel = gateEnvelope.tick (p.vcaEnvelope, adsr.isIdle(), gate || sustained);
+
+        tickFilter (&sample, t.cutoffOffset);
+
+        const float y = dcBlocker.process (sample);
+        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
+        const float out = (p.velocityToVolume * velocity + (1.0f - p.velocityToVolume)) * a;
+
+        left += out;
+        right += out;
+    }
+
+    return gate || sustained;
+}
+
+} // namespace harlune
