@@ -1,5 +1,7 @@
 #include "engine/Arpeggiator.h"
 
+#include "engine/Lfo.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -8,15 +10,30 @@ namespace harlune
 
 Arpeggiator::Arpeggiator (float newSampleRate, SynthParams* parameterBlock, Lfo* engineLfo)
     : params (parameterBlock),
+      voices (makeVoiceSet (newSampleRate, parameterBlock, true)),
       lfo (engineLfo),
       clock (newSampleRate)
 {
     setSampleRate (newSampleRate);
 }
 
-void Arpeggiator::setSampleRate (float newSampleRate)
+void Arpeggiator::setSampleRate (float newSampleRate) noexcept
 {
     clock.setSampleRate (newSampleRate);
+
+    for (auto& voice : voices)
+        voice.setSampleRate (newSampleRate);
+}
+
+void Arpeggiator::setVoiceCount (int count) noexcept
+{
+    voiceCount = juce::jlimit (1, voicesPerSet, count);
+}
+
+void Arpeggiator::triggerStep (float stepVelocity) noexcept
+{
+    velocity = stepVelocity;
+    clock.triggerStep();
 }
 
 //==============================================================================
@@ -86,6 +103,75 @@ void Arpeggiator::reset() noexcept
     // Forget the latched notes too, or a later change of range or mode would
     // bring back the pattern that was just cleared.
     noteCount = 0;
+
+    for (auto& voice : voices)
+    {
+        // The note-off reaches the MIDI output, so no note is left hanging there.
+        voice.noteOff();
+        voice.sustained = false;
+        voice.adsr.level = 0.0;
+    }
+}
+
+//==============================================================================
+bool Arpeggiator::render (float& left, float& right) noexcept
+{
+    if (patternLength <= 0)
+    {
+        voices[(size_t) currentVoice].noteOff();
+        stepIndex = 0;
+        clock.holdAtStep();
+    }
+    else if (clock.tick())
+    {
+        playStep();
+    }
+
+    return renderVoices (left, right);
+}
+
+bool Arpeggiator::renderVoices (float& left, float& right) noexcept
+{
+    return renderVoiceSet (voices, left, right);
+}
+
+void Arpeggiator::playStep() noexcept
+{
+    if (stepIndex >= patternLength)
+        stepIndex = 0;
+
+    const int note = pattern[stepIndex];
+
+    if (specialMode == randomOrder)
+    {
+        // Any entry but the one just played; index patternLength wraps to 0.
+        int next = (int) (noise.unsignedDraw() * (float) (patternLength - 1) + 0.5f);
+
+        if (next == stepIndex)
+            ++next;
+
+        stepIndex = next;
+    }
+    else
+    {
+        ++stepIndex;
+    }
+
+    // With the envelope VCA each new note takes the next voice, so the
+    // releases overlap; the gate VCA and a repeated note strike the same voice.
+    if (note != lastNote && params->vcaEnvelope)
+    {
+        voices[(size_t) currentVoice].noteOff();
+        currentVoice = (currentVoice + 1) % voiceCount;
+    }
+
+    voices[(size_t) currentVoice].noteOn (note, velocity);
+    velocity = 1.0f;   // a trigger's velocity is for one step
+
+    // Every step restarts the LFO as a note-on into silence would.
+    lfo->retrigger (false);
+
+    lastNote = note;
 }
 
 //==============================================================================

@@ -3,18 +3,20 @@
 #include "engine/ArpClock.h"
 #include "engine/DspPrimitives.h"
 #include "engine/SynthParams.h"
+#include "engine/Voice.h"
 
 namespace harlune
 {
 
 class Lfo;
 
-/** Plays the held keys one at a time as a pattern. The note list follows every
+/** Plays the held keys one at a time as a pattern on its own twelve voices,
+    which also send their notes to the MIDI output. The note list follows every
     key of the keyboard, whether the arpeggiator is on or not; each change
     rebuilds the pattern: sorted down, up, or up and down, or in the order the
     keys arrived, over one to three octaves, optionally mirrored. Hold latches
-    the pattern when the keys are released. All lists are fixed storage, so
-    nothing here allocates. */
+    the pattern when the keys are released. The clock decides on which samples
+    a step plays. All lists are fixed storage, so nothing here allocates. */
 class Arpeggiator
 {
 public:
@@ -40,8 +42,9 @@ public:
 
     Arpeggiator (float sampleRate, SynthParams* params, Lfo* lfo);
 
-    /** The clock takes the rate at its next rate call. */
-    void setSampleRate (float newSampleRate);
+    /** The clock takes the rate at its next rate call; the voices reset for
+        the new rate. */
+    void setSampleRate (float newSampleRate) noexcept;
 
     /** A key went down (MIDI note 0..127; others are ignored). */
     void addNote (int note) noexcept;
@@ -57,8 +60,27 @@ public:
         held now. */
     void rebuildPattern (bool keepLatchedNotes) noexcept;
 
-    /** Forgets the keys and the pattern. */
+    /** Forgets the keys, the latched notes and the pattern, and closes every
+        voice with its envelope at zero. A gated voice first sends its MIDI
+        note-off, so no note is left hanging at the MIDI output. */
     void reset() noexcept;
+
+    /** One sample: the clock, a step when it is due, then the voices added to
+        both accumulators. Returns whether any of its voices is held. */
+    bool render (float& left, float& right) noexcept;
+
+    /** The voices' sample added to both accumulators; returns whether any of
+        them is held by its gate or the sustain pedal. */
+    bool renderVoices (float& left, float& right) noexcept;
+
+    /** An external step (a trigger note on MIDI channel 16) pending for the
+        next sample, played at this velocity 0..1; the steps after it play at
+        full velocity. */
+    void triggerStep (float stepVelocity) noexcept;
+
+    /** Voices the steps rotate through, 1..12 (values outside are clamped). */
+    void setVoiceCount (int count) noexcept;
+    int getVoiceCount() const noexcept                   { return voiceCount; }
 
     void setSpecialMode (int newMode) noexcept          { specialMode = newMode; }
     int getSpecialMode() const noexcept                  { return specialMode; }
@@ -72,8 +94,13 @@ public:
     int getPatternEntry (int index) const noexcept       { return pattern[index]; }
     int getStepIndex() const noexcept                    { return stepIndex; }
     bool isHolding() const noexcept                      { return hold; }
+    int getCurrentVoice() const noexcept                 { return currentVoice; }
+    int getLastNote() const noexcept                     { return lastNote; }
+    float getVelocity() const noexcept                   { return velocity; }
+    Voice& getVoice (int index) noexcept                 { return voices[(size_t) index]; }
 
 private:
+    void playStep() noexcept;
     void buildFromNotes() noexcept;
     void finishBuild (int count) noexcept;
     void sortNotes (int count) noexcept;
@@ -81,6 +108,8 @@ private:
     int mirrorPattern (int count) noexcept;
 
     SynthParams* params;
+    VoiceSet voices;
+    int currentVoice = 0;
     Lfo* lfo;
     NoiseState noise;
     ArpClock clock;
@@ -93,7 +122,9 @@ private:
     int patternLength = 0;
     int lastNote = 0;
     bool hold = false;
+    float velocity = 1.0f;
     int specialMode = normalOrder;
+    int voiceCount = 6;
     int noteCount = 0;               // latched notes at the front of work
 
     JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
