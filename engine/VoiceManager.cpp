@@ -88,8 +88,8 @@ Voice& VoiceManager::allocateVoice (int note) noexcept
         }
     }
 
-    // Steal the longest-released voice (the pedal may still hold it), and
-    // only when every voice is gated the oldest one.
+    // Steal the released voice allocated longest ago (the pedal may still
+    // hold it), and only when every voice is gated the oldest one.
     Voice* stolen = playing[(size_t) (numPlaying - 1)];
 
     for (int i = numPlaying; --i >= 0;)

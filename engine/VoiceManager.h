@@ -12,7 +12,7 @@ namespace harlune
 
     Polyphonic (more than one voice in use): a note goes to the voice that
     already plays it, else to the lowest-numbered silent voice, else to the
-    longest-released voice, else to the oldest voice. Monophonic: every note
+    released voice allocated longest ago, else to the oldest voice. Monophonic: every note
     goes to voice 0, and a list of held notes brings back the previous note
     when the newest is released.
 

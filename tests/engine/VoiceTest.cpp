@@ -601,6 +601,35 @@ TEST (Voice, OutputIsMonoAndScaledByVelocitySensitivity)
     EXPECT_GT (peak, 0.01f) << "no velocity sensitivity plays velocity 0 at full level";
 }
 
+TEST (Voice, EnvelopeVcaFollowsTheEnvelopeAndGateVcaIgnoresIt)
+{
+    for (const bool vcaEnvelope : { true, false })
+    {
+        PlayableParams fixture;
+        fixture.params.vcaEnvelope = vcaEnvelope;
+        fixture.params.decay = 0.0f;
+        fixture.params.sustain = 0.0f;
+        Voice voice (rate, &fixture.params, 0, false);
+        voice.noteOn (60, 1.0f);
+
+        for (int i = 0; i < 300; ++i)
+            renderOnce (voice);
+
+        ASSERT_EQ (0.0, voice.adsr.level);
+        float peak = 0.0f;
+
+        for (int i = 0; i < 200; ++i)
+            peak = std::max (peak, std::abs (renderOnce (voice)));
+
+        ASSERT_FALSE (voice.isSilent());
+
+        if (vcaEnvelope)
+            EXPECT_EQ (0.0f, peak) << "held at sustain 0";
+        else
+            EXPECT_GT (peak, 0.01f) << "held by the gate alone";
+    }
+}
+
 TEST (Voice, SampleRateChangeWakesTheVoiceAndKeepsItsNote)
 {
     PlayableParams fixture;
