@@ -50,7 +50,7 @@ void ArpClock::setSyncText (double factor) noexcept
         rateText.set ("1/64");
 }
 
-void ArpClock::alignToHost (const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept
+void ArpClock::alignToHost (const HostPosition& position) noexcept
 {
     bpm = (double) (float) position.bpm;
 

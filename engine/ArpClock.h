@@ -2,7 +2,9 @@
 
 #include "engine/RateText.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "engine/HostPosition.h"
+
+#include <juce_core/juce_core.h>
 
 namespace harlune
 {
@@ -39,7 +41,7 @@ public:
         crossed a step boundary just before the clock would have, the next
         sample steps anyway, so no step is lost. The caller decides whether
         host sync applies. */
-    void alignToHost (const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept;
+    void alignToHost (const HostPosition& position) noexcept;
 
     /** One MIDI timing clock (24 per quarter note): every 12, 6, 3 or 2 clocks
         (sync factor 0.5, 1, 2, 3) an external step is pending. */

@@ -20,9 +20,9 @@ namespace
         return steps;
     }
 
-    juce::AudioPlayHead::CurrentPositionInfo playingAt (double ppq, double bpm = 120.0)
+    HostPosition playingAt (double ppq, double bpm = 120.0)
     {
-        juce::AudioPlayHead::CurrentPositionInfo p;
+        HostPosition p;
         p.bpm = bpm;
         p.isPlaying = true;
         p.timeSigNumerator = 4;

@@ -188,7 +188,7 @@ TEST_F (ArpFixture, HostCrossingAStepBoundaryForcesTheNextStep)
     renderSample();
     EXPECT_EQ ((std::vector<int> { 60 }), takeNoteOns());
 
-    juce::AudioPlayHead::CurrentPositionInfo p;
+    HostPosition p;
     p.bpm = 120.0;
     p.isPlaying = true;
     p.timeSigNumerator = 4;

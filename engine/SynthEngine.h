@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/Arpeggiator.h"
+#include "engine/Chorus.h"
+#include "engine/DspPrimitives.h"
+#include "engine/HostPosition.h"
+#include "engine/Lfo.h"
+#include "engine/SynthParams.h"
+#include "engine/VoiceManager.h"
+#include "processor/ParameterStore.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace harlune
+{
+
+/** The sound engine: voices or arpeggiator, LFO, high-pass, master volume and
+    chorus, rendered one stereo sample at a time. It listens to every
+    parameter of the processor's tree and maps each change onto its DSP
+    objects.
+
+    Threads. Rendering, note calls, tempo and sample-rate changes run on the
+    audio thread while it holds renderLock (the processor's callback lock).
+    Parameter changes arrive on whatever thread makes them. A change is
+    applied at once when renderLock can be taken without waiting (always on
+    the audio thread inside its callback, which already holds it), and
+    otherwise handed to the audio thread, which applies it before its next
+    sample. So the mapping, which rebuilds voice and arpeggiator lists and
+    rewrites the rate texts, never runs beside rendering, and no thread ever
+    waits on another inside a parameter change. */
+class SynthEngine final : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    SynthEngine (float sampleRate, MidiOutBuffer* midiOut, ParameterStore* parameters,
+                 const juce::CriticalSection& renderLock);
+    ~SynthEngine() override;
+
+    // Audio thread, under renderLock.
+    void setSampleRate (float newSampleRate) noexcept;
+    void setArpRate (float rawRate) noexcept;
+    void setHostPosition (const HostPosition& position) noexcept;
+    void noteOn (int note, float velocity) noexcept;
+    void noteOff (int note) noexcept;
+    void renderSample (float* left, float* right) noexcept;
+
+    /** Copies of the rate texts; the caller holds renderLock. */
+    juce::String getLfoRateText();
+    juce::String getArpRateText();
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The identifier of the parameter changed last (MIDI learn binds to it),
+        and its index, -1 before any change. */
+    juce::String getLastChangedParameterId() const;
+    int getLastChangedParameterIndex() const noexcept { return lastChangedParameter.load (std::memory_order_relaxed); }
+
+    /** Applies parameter changes that other threads handed over; the caller
+        holds renderLock. */
+    void applyPendingParameterChanges() noexcept;
+
+    float getSampleRate() const noexcept { return sampleRate; }
+    int getVoiceCount() const noexcept { return voiceCount; }
+    bool isAnyVoiceActive() const noexcept { return anyVoiceActive != 0.0f; }
+
+    // The MIDI handler and the editor reach into these directly.
+    SynthParams& getParams() noexcept { return *params; }
+    VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
+    Arpeggiator& getArpeggiator() noexcept { return *arpeggiator; }
+    Lfo& getLfo() noexcept { return *lfo; }
+    Chorus& getChorus() noexcept { return *chorus; }
+    DcBlocker& getHighPass() noexcept { return *highPass; }
+
+private:
+    void updateVoiceCount() noexcept;
+    void tickLfo() noexcept;
+    void addParameterListeners();
+
+    /** The mapping of one parameter's value (in its own range) onto the
+        engine; runs under renderLock. */
+    void applyParameter (int index, float x) noexcept;
+
+    /** Switching one arpeggiator sync source on switches the other two off
+        through the framework, so the host sees them change. */
+    void switchOtherSyncSourcesOff (int index);
+
+    float currentValue (const juce::String& identifier) const;
+
+    float sampleRate;
+    std::unique_ptr<SynthParams> params;
+    std::unique_ptr<DcBlocker> highPass;
+    std::unique_ptr<Chorus> chorus;
+    std::unique_ptr<VoiceManager> voiceManager;
+    std::unique_ptr<Arpeggiator> arpeggiator;
+    std::unique_ptr<Lfo> lfo;
+    std::unique_ptr<OnePoleSmoother> volumeSmoother;
+    float anyVoiceActive = 0.0f;
+    int voiceCount = 7;
+    ParameterStore* parameters;
+    const juce::CriticalSection& renderLock;
+
+    std::atomic<int> lastChangedParameter { -1 };
+    std::array<std::atomic<float>, ParameterIndex::count> pendingValues {};
+    std::atomic<std::uint64_t> pendingMask { 0 };
+    std::atomic_flag syncExclusionBusy = ATOMIC_FLAG_INIT;
+
+    JUCE_DECLARE_NON_COPYABLE (SynthEngine)
+};
+
+} // namespace harlune

@@ -1,0 +1,391 @@
+#include "processor/QelCore.h"
+
+#include "processor/PresetFolder.h"
+#include "processor/StateXml.h"
+#include "processor/TuningFile.h"
+
+namespace harlune
+{
+
+QelCore::QelCore()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo())
+                          .withOutput ("Output", juce::AudioChannelSet::stereo()))
+{
+    // settings is a member and already open here.
+    parameters = std::make_unique<ParameterStore> (*this);
+    engineSampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
+    midiOut = std::make_unique<MidiOutBuffer>();
+    engine = std::make_unique<SynthEngine> (engineSampleRate, midiOut.get(), parameters.get(), getCallbackLock());
+
+    if (auto bank = parseFactoryBank())
+        settings.unpackBankToFolder (*bank);
+
+    // MIDI learn never survives a restart; the host is not told.
+    if (juce::AudioProcessorParameter* learn = parameters->parametersById[ParameterIds::midilearn])
+        learn->setValue (0.0f);
+
+    if (const auto defaultProgram = findDefaultProgramFile (getPresetFolder()); defaultProgram != juce::File())
+        loadPresetFile (defaultProgram);
+
+    lastBpm = -1.0f;
+
+    // The default program does not count as a loaded preset file.
+    setCurrentProgramPath ({});
+}
+
+QelCore::~QelCore() = default;
+
+//==============================================================================
+void QelCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        if (channel < buffer.getNumChannels())
+            buffer.clear (channel, 0, numSamples);
+
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (getSampleRate() != (double) engineSampleRate)
+    {
+        engineSampleRate = (float) getSampleRate();
+        engine->setSampleRate (engineSampleRate);
+    }
+
+    followHost();
+
+    if (getTotalNumOutputChannels() == 2 && buffer.getNumChannels() >= 2)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        auto next = midi.cbegin();
+        const auto end = midi.cend();
+
+        for (int sample = 0; sample < numSamples; ++sample)
+        {
+            handleMidiEvents (next, end, sample);
+            engine->renderSample (left + sample, right + sample);
+            ++midiOut->samplePosition;
+        }
+    }
+
+    // Incoming MIDI never passes through; while MIDI output is switched off
+    // the arpeggiator's notes of this block are dropped, not sent later.
+    midi.clear();
+    if (! settings.isMidiOutputDisabledForAudio())
+        midi.addEvents (midiOut->events, 0, midiOut->samplePosition, 0);
+
+    midiOut->events.clear();
+    midiOut->samplePosition = 0;
+}
+
+void QelCore::followHost() noexcept
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+
+    positionInfo = *position;
+    const auto bpm = positionInfo.getBpm();
+    if (! bpm.hasValue() || *bpm <= 0.0)
+        return;
+
+    auto& params = engine->getParams();
+
+    if (params.hostSync && positionInfo.getIsPlaying())
+    {
+        // A host that reports no time signature or position gives the clock
+        // nothing to align to; the engine then takes only the tempo.
+        HostPosition host;
+        host.bpm = *bpm;
+        host.isPlaying = true;
+        if (const auto signature = positionInfo.getTimeSignature())
+        {
+            host.timeSigNumerator = signature->numerator;
+            host.timeSigDenominator = signature->denominator;
+        }
+        if (const auto ppq = positionInfo.getPpqPosition())
+            host.ppqPosition = *ppq;
+        else
+            host.timeSigNumerator = host.timeSigDenominator = 0;
+
+        engine->setHostPosition (host);
+    }
+    else if (*bpm != (double) lastBpm)
+    {
+        lastBpm = (float) *bpm;
+        params.bpm = lastBpm;
+        engine->setArpRate (params.arpRate);
+        engine->getLfo().updateRate();
+    }
+}
+
+void QelCore::handleMidiEvents (juce::MidiBufferIterator& next, juce::MidiBufferIterator end, int sampleIndex)
+{
+    while (next != end && (*next).samplePosition <= sampleIndex)
+    {
+        const auto event = *next;
+        ++next;
+        handleMidiEvent (event);
+    }
+}
+
+void QelCore::handleMidiEvent (const juce::MidiMessageMetadata& event)
+{
+    if (event.numBytes < 1)
+        return;
+
+    const int status = event.data[0];
+    const int type = status & 0xF0;
+    const int channel = (status & 0x0F) + 1;
+    const int d1 = event.numBytes > 1 ? event.data[1] : 0;
+    const int d2 = event.numBytes > 2 ? event.data[2] : 0;
+
+    auto& params = engine->getParams();
+    auto& arpeggiator = engine->getArpeggiator();
+    auto& clock = arpeggiator.getClock();
+    const bool channel16Triggers = params.midiTriggerArp16 && params.arpEnabled && params.arpSync && channel == 16;
+
+    if ((type == 0xB0 && (d1 == 123 || d1 == 120)) || status == 0xFC)
+    {
+        engine->getVoiceManager().allNotesOff();
+        arpeggiator.reset();
+    }
+    else if (status == 0xFA || status == 0xFB)
+    {
+        if (params.midiClockSync)
+            clock.restartMidiClockCount();
+    }
+    else if (status == 0xF8)
+    {
+        if (params.midiClockSync)
+            clock.midiClockTick();
+    }
+    else if (type == 0xB0 && d1 == 64)
+    {
+        const bool pedalDown = d2 >= 64;
+
+        if (params.arpEnabled)
+            arpeggiator.setHold (pedalDown || params.voiceHold);
+        else
+            engine->getVoiceManager().setSustainPedal (pedalDown);
+    }
+    else if (type == 0x90 && d2 > 0)
+    {
+        const float velocity = (float) d2 * (1.0f / 127.0f);
+
+        if (channel16Triggers)
+            arpeggiator.triggerStep (velocity);
+        else
+            engine->noteOn (d1, velocity);
+    }
+    else if (type == 0x80 || type == 0x90)
+    {
+        if (! channel16Triggers)
+            engine->noteOff (d1);
+    }
+    else if (type == 0xE0)
+    {
+        // The divisor 8191.5 maps the 14-bit range onto -1.000061..0.999939.
+        params.pitchBend = (float) ((d2 * 128 + d1) - 8192) / 8191.5f;
+    }
+    else if (type == 0xC0)
+    {
+        midiProgramNumber = d1;
+        postMessage (new juce::Message());
+    }
+
+    if (type == 0xB0)
+        handleController (d1, d2);
+}
+
+void QelCore::handleController (int controller, int value)
+{
+    auto& map = parameters->controllerMap;
+
+    // MIDI learn: the controller takes over the parameter changed last, and
+    // that parameter keeps only this controller.
+    if (engine->getParams().midiLearn)
+    {
+        const int learned = engine->getLastChangedParameterIndex();
+        if (parameters->parametersByIndex[learned] != nullptr)
+        {
+            for (auto& entry : map)
+                if (entry.load (std::memory_order_relaxed) == learned)
+                    entry.store (0, std::memory_order_relaxed);
+
+            map[(size_t) controller].store (learned, std::memory_order_relaxed);
+        }
+    }
+
+    const int bound = map[(size_t) controller].load (std::memory_order_relaxed);
+    if (bound >= 1)
+    {
+        if (juce::AudioProcessorParameter* parameter = parameters->parametersByIndex[bound])
+        {
+            const float normalised = (float) value / 127.0f;
+            parameter->setValue (normalised);
+            parameter->sendValueChangedMessageToListeners (normalised);
+        }
+    }
+}
+
+void QelCore::handleMessage (const juce::Message&)
+{
+    if (! settings.midiProgramChangeDisabled)
+        loadPresetByIndex (*this, midiProgramNumber.load());
+}
+
+//==============================================================================
+void QelCore::changeProgramName (int, const juce::String& name)
+{
+    parameters->setProgramName (name);
+}
+
+juce::int32 QelCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet&, const juce::AudioChannelSet&,
+                                                      bool idForAudioSuite) const
+{
+    return (juce::int32) juce::ByteOrder::bigEndianInt (idForAudioSuite ? "jyaa" : "jcaa");
+}
+
+juce::String QelCore::getArpRateText()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    return engine->getArpRateText();
+}
+
+juce::String QelCore::getLfoRateText()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    return engine->getLfoRateText();
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> QelCore::createStateXml (const juce::String& name)
+{
+    auto root = std::make_unique<juce::XmlElement> ("qel");
+    root->setAttribute ("curprogram", 0);
+    root->setAttribute ("version", 1.1);
+
+    if (name.isNotEmpty())
+        changeProgramName (0, name);
+
+    auto* program = new juce::XmlElement ("program");
+    writeProgram (*program, *parameters);
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        auto& params = engine->getParams();
+        program->addChildElement (params.writeTuningTableXml().release());
+        program->addChildElement (params.voiceTunings->writeXml().release());
+    }
+
+    root->createNewChildElement ("programs")->addChildElement (program);
+    writeMidiMapXml (*root, *parameters);
+    return root;
+}
+
+void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::String& name)
+{
+    auto& params = engine->getParams();
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        params.voiceTunings->resetAll();
+    }
+
+    if (xml != nullptr && xml->hasTagName ("qel"))
+    {
+        const auto version = (float) xml->getDoubleAttribute ("version", 1.0);
+
+        if (const auto* programs = xml->getChildByName ("programs"))
+        {
+            const int numPrograms = programs->getNumChildElements();
+            if (numPrograms == 0)
+                return;
+
+            const int index = xml->getIntAttribute ("curprogram", 0);
+            const auto* program = programs->getChildElement (index >= 1 && index < numPrograms ? index : 0);
+
+            restoreProgram (*program, *parameters, version);
+
+            if (name.isNotEmpty())
+                changeProgramName (0, name);
+
+            const juce::ScopedLock sl (getCallbackLock());
+            params.readTuningTableXml (*program);
+            params.voiceTunings->readXml (*program);
+        }
+
+        if (! keepMidiMapping)
+            readMidiMapXml (*xml, *parameters);
+    }
+
+    sendChangeMessage();
+}
+
+void QelCore::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto state = createStateXml ({}))
+        copyXmlToBinary (*state, destData);
+}
+
+void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    getStateInformation (destData);
+}
+
+void QelCore::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto state = getXmlFromBinary (data, sizeInBytes);
+    restoreStateFromXml (state.get(), {});
+}
+
+void QelCore::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    setStateInformation (data, sizeInBytes);
+}
+
+//==============================================================================
+void QelCore::setPresetFolder (const juce::File& folder)
+{
+    if (auto bank = parseFactoryBank())
+        settings.setPresetFolder (folder, *bank);
+}
+
+void QelCore::loadPresetFile (const juce::File& file)
+{
+    const auto xml = juce::parseXML (file.loadFileAsString());
+    setCurrentProgramPath (file.getFullPathName());
+
+    if (xml != nullptr)
+        restoreStateFromXml (xml.get(), file.getFileNameWithoutExtension());
+}
+
+void QelCore::loadTuningFile (const juce::File& file)
+{
+    loadTunFile (file, &engine->getParams(), getCallbackLock());
+}
+
+juce::Array<juce::File> listPresetFiles (QelCore& processor)
+{
+    return listPresetFiles (processor.getPresetFolder());
+}
+
+void loadPresetByIndex (QelCore& processor, int index)
+{
+    const auto files = listPresetFiles (processor);
+    if (index >= 0 && index < files.size())
+        processor.loadPresetFile (files.getReference (index));
+}
+
+} // namespace harlune
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new harlune::QelCore();
+}
