@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
     constexpr double sampleRate = 48000.0;
@@ -98,5 +101,12 @@ static void engineRenderLoop (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
-BENCHMARK (processorBlock)->Unit (benchmark::kMicrosecond);
-BENCHMARK (engineRenderLoop)->Unit (benchmark::kMicrosecond);
+// Over repetitions the fastest run is the least disturbed by other load on
+// the machine, so it is what the overhead is read from.
+static double fastest (const std::vector<double>& runs)
+{
+    return *std::min_element (runs.begin(), runs.end());
+}
+
+BENCHMARK (processorBlock)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (engineRenderLoop)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
