@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -97,6 +98,47 @@ std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::A
     return result;
 }
 
+/** Runs the instance block by block the way a host's audio callback does. */
+struct Player
+{
+    explicit Player (juce::AudioPluginInstance& p)
+        : instance (p),
+          audio (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize)
+    {
+    }
+
+    /** One block with these events; returns what the plug-in sent back. */
+    juce::MidiBuffer play (juce::MidiBuffer midi = {})
+    {
+        audio.clear();
+        instance.processBlock (audio, midi);
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = audio.getSample (channel, i);
+                allFinite = allFinite && std::isfinite (x);
+                peak = juce::jmax (peak, std::abs (x));
+            }
+        }
+        return midi;
+    }
+
+    juce::AudioPluginInstance& instance;
+    juce::AudioBuffer<float> audio;
+    float peak = 0.0f;
+    bool allFinite = true;
+};
+
+juce::MidiBuffer chord (bool on)
+{
+    juce::MidiBuffer midi;
+    for (const int note : { 48, 55, 60, 64 })
+        midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), 0);
+    return midi;
+}
+
 struct PluginHostTest : ::testing::TestWithParam<Format>
 {
     HostedPlugin plugin { GetParam() };
@@ -166,6 +208,99 @@ TEST_P (PluginHostTest, ShowsTheParametersWithTheirDefaultsAndTexts)
             EXPECT_EQ (defaultText (expected), parameter->getCurrentValueAsText());
         }
     }
+}
+
+TEST_P (PluginHostTest, PlaysAChord)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+    Player player (*instance);
+
+    player.play (chord (true));
+    for (int block = 1; block < (int) (0.5 * sampleRate) / blockSize; ++block)
+        player.play();
+
+    EXPECT_TRUE (player.allFinite);
+    EXPECT_GT (player.peak, 0.01f);
+    EXPECT_LT (player.peak, 4.0f);
+}
+
+TEST_P (PluginHostTest, TheArpeggiatorsNotesReachTheHostInPairs)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+    auto byName = parametersByName (*instance);
+    byName["arp rate"]->setValueNotifyingHost (1.0f); // 25 steps a second
+    byName["arp enabled"]->setValueNotifyingHost (1.0f);
+
+    Player player (*instance);
+    player.play(); // the wrapper hands the parameter changes over
+
+    std::map<int, int> sounding; // note -> note-ons not yet ended
+    int noteOns = 0;
+    const auto collect = [&] (const juce::MidiBuffer& out)
+    {
+        for (const auto metadata : out)
+        {
+            const auto m = metadata.getMessage();
+            if (m.isNoteOn())
+            {
+                ++noteOns;
+                ++sounding[m.getNoteNumber()];
+            }
+            else if (m.isNoteOff())
+            {
+                EXPECT_GT (sounding[m.getNoteNumber()], 0) << "note-off without note-on: " << m.getNoteNumber();
+                --sounding[m.getNoteNumber()];
+            }
+        }
+    };
+
+    collect (player.play (chord (true)));
+    for (int block = 1; block < (int) sampleRate / blockSize; ++block)
+        collect (player.play());
+
+    // About 25 steps in that second, each a note-on (and the note-off of the
+    // step before).
+    EXPECT_GE (noteOns, 20);
+
+    // Releasing the keys ends the last step's note.
+    collect (player.play (chord (false)));
+    for (int block = 0; block < 8; ++block)
+        collect (player.play());
+
+    for (const auto& [note, count] : sounding)
+        EXPECT_EQ (0, count) << "note " << note << " left hanging";
+    EXPECT_TRUE (player.allFinite);
+}
+
+TEST_P (PluginHostTest, StateChunkRoundTrips)
+{
+    auto first = plugin.create();
+    ASSERT_NE (nullptr, first);
+
+    auto firstByName = parametersByName (*first);
+    firstByName["filter cutoff"]->setValueNotifyingHost (0.25f);
+    firstByName["attack"]->setValueNotifyingHost (0.75f);
+    firstByName["max voices"]->setValueNotifyingHost (2.0f / 11.0f);
+
+    // Some wrappers pass parameter changes on during processing.
+    Player (*first).play();
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = plugin.create();
+    ASSERT_NE (nullptr, second);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    Player (*second).play();
+
+    auto secondByName = parametersByName (*second);
+    EXPECT_NEAR (0.25f, secondByName["filter cutoff"]->getValue(), 1e-6f);
+    EXPECT_NEAR (0.75f, secondByName["attack"]->getValue(), 1e-6f);
+    EXPECT_NEAR (2.0f / 11.0f, secondByName["max voices"]->getValue(), 1e-6f);
+    EXPECT_NEAR (1.0f, secondByName["dco saw enabled"]->getValue(), 1e-6f); // untouched, still its default
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest,

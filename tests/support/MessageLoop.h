@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs the messages waiting on the JUCE message queue of the test's thread
+// (the message thread, see TestMain.cpp).
+
+#include <juce_events/juce_events.h>
+
+namespace juce
+{
+    // JUCE's own dispatch step (juce_linux_Messaging.cpp). The build does not
+    // permit modal loops, so MessageManager::runDispatchLoopUntil is missing,
+    // and runDispatchLoop can be stopped only once per process.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace harlune::test
+{
+
+/** Delivers every message posted so far (and any they post in turn). */
+inline void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+} // namespace harlune::test
