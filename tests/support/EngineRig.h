@@ -6,7 +6,7 @@
 // output over after the block, as the processor's block callback does.
 
 #include "engine/SynthEngine.h"
-#include "support/BareProcessor.h"
+#include "BareProcessor.h"
 
 #include <vector>
 
