@@ -118,15 +118,7 @@ TEST (EngineConcurrency, RenderingWhileAnotherThreadChangesParametersAndAThirdRe
 
             const double bpm = 90.0 + (block / 16 % 5) * 10.0;
             if (engine.getParams().hostSync)
-            {
-                HostPosition position;
-                position.bpm = bpm;
-                position.isPlaying = true;
-                position.timeSigNumerator = 4;
-                position.timeSigDenominator = 4;
-                position.ppqPosition = ppq;
-                engine.setHostPosition (position);
-            }
+                engine.setHostPosition (test::hostPlaying (ppq, bpm));
             else if ((float) bpm != engine.getParams().bpm)
             {
                 engine.getParams().bpm = (float) bpm;

@@ -309,10 +309,10 @@ TEST (SynthEngineMapping, ModulationOnlyRecordsItsIdentifier)
 }
 
 //==============================================================================
-struct SyncSwitches : public ::testing::Test
+struct SynthEngineSyncSwitches : public ::testing::Test
 {
-    SyncSwitches() { rig.processor.addListener (&host); }
-    ~SyncSwitches() override { rig.processor.removeListener (&host); }
+    SynthEngineSyncSwitches() { rig.processor.addListener (&host); }
+    ~SynthEngineSyncSwitches() override { rig.processor.removeListener (&host); }
 
     EngineRig rig;
     HostListener host;
@@ -320,7 +320,7 @@ struct SyncSwitches : public ::testing::Test
     ArpClock& clock = rig.engine.getArpeggiator().getClock();
 };
 
-TEST_F (SyncSwitches, ClockSyncOnSwitchesTheTriggerOff)
+TEST_F (SynthEngineSyncSwitches, ClockSyncOnSwitchesTheTriggerOff)
 {
     rig.set ("miditriggerarp16sync", 1.0f);
     ASSERT_TRUE (params.midiTriggerArp16);
@@ -339,7 +339,7 @@ TEST_F (SyncSwitches, ClockSyncOnSwitchesTheTriggerOff)
     EXPECT_EQ (str ("midiclocksync"), rig.engine.getLastChangedParameterId());
 }
 
-TEST_F (SyncSwitches, HostSyncOnLeavesExternalSyncOff)
+TEST_F (SynthEngineSyncSwitches, HostSyncOnLeavesExternalSyncOff)
 {
     rig.set ("midiclocksync", 1.0f);
     ASSERT_TRUE (clock.isExternalSync());
@@ -355,7 +355,7 @@ TEST_F (SyncSwitches, HostSyncOnLeavesExternalSyncOff)
     EXPECT_EQ (str ("hostsync"), rig.engine.getLastChangedParameterId());
 }
 
-TEST_F (SyncSwitches, ValueBelowHalfSwitchesTheOthersOffButNotItself)
+TEST_F (SynthEngineSyncSwitches, ValueBelowHalfSwitchesTheOthersOffButNotItself)
 {
     rig.set ("hostsync", 1.0f);
     rig.set ("miditriggerarp16sync", 0.3f);
@@ -367,7 +367,7 @@ TEST_F (SyncSwitches, ValueBelowHalfSwitchesTheOthersOffButNotItself)
     EXPECT_EQ (str ("miditriggerarp16sync"), rig.engine.getLastChangedParameterId());
 }
 
-TEST_F (SyncSwitches, SwitchingOffTouchesNoOtherSource)
+TEST_F (SynthEngineSyncSwitches, SwitchingOffTouchesNoOtherSource)
 {
     rig.set ("midiclocksync", 1.0f);
     host.changes.clear();
@@ -645,9 +645,9 @@ TEST (SynthEngineFrame, OnlyAChangedVoiceCountSilences)
 }
 
 //==============================================================================
-struct HostPositionFixture : public ::testing::Test
+struct SynthEngineHostPosition : public ::testing::Test
 {
-    HostPositionFixture()
+    SynthEngineHostPosition()
     {
         rig.set ("arpsyncenabled", 1.0f);
         rig.set ("arprate", 1.0f / 3.0f);   // sixteenths: x = 4 x ppq
@@ -660,12 +660,10 @@ struct HostPositionFixture : public ::testing::Test
 
     void send (double ppq, bool playing = true, int numerator = 4, int denominator = 4, double bpm = 120.0)
     {
-        HostPosition p;
-        p.bpm = bpm;
+        auto p = test::hostPlaying (ppq, bpm);
         p.isPlaying = playing;
         p.timeSigNumerator = numerator;
         p.timeSigDenominator = denominator;
-        p.ppqPosition = ppq;
 
         const juce::ScopedLock sl (rig.lock);
         rig.engine.setHostPosition (p);
@@ -675,7 +673,7 @@ struct HostPositionFixture : public ::testing::Test
     ArpClock& clock = rig.engine.getArpeggiator().getClock();
 };
 
-TEST_F (HostPositionFixture, PlayingHostSetsPhaseAndIncrement)
+TEST_F (SynthEngineHostPosition, PlayingHostSetsPhaseAndIncrement)
 {
     send (0.2, true, 3, 4, 90.0);
     EXPECT_NEAR (0.8, clock.getPhase(), 1e-12);
@@ -684,7 +682,7 @@ TEST_F (HostPositionFixture, PlayingHostSetsPhaseAndIncrement)
     EXPECT_EQ (90.0f, rig.engine.getParams().bpm);
 }
 
-TEST_F (HostPositionFixture, WithoutTransportOnlyTheTempoIsTaken)
+TEST_F (SynthEngineHostPosition, WithoutTransportOnlyTheTempoIsTaken)
 {
     struct Case
     {
@@ -711,7 +709,7 @@ TEST_F (HostPositionFixture, WithoutTransportOnlyTheTempoIsTaken)
     }
 }
 
-TEST_F (HostPositionFixture, ArpSyncOffTakesOnlyTheTempo)
+TEST_F (SynthEngineHostPosition, ArpSyncOffTakesOnlyTheTempo)
 {
     rig.set ("arpsyncenabled", 0.0f);
     const double phase = clock.getPhase();
@@ -727,7 +725,7 @@ TEST_F (HostPositionFixture, ArpSyncOffTakesOnlyTheTempo)
     EXPECT_DOUBLE_EQ (100.0 * 4.0 / 60.0 * 1.5, rig.engine.getLfo().getRateHz());   // "1/16T" at 100 bpm
 }
 
-TEST_F (HostPositionFixture, LateStepBoundaryForcesOneStep)
+TEST_F (SynthEngineHostPosition, LateStepBoundaryForcesOneStep)
 {
     struct Case
     {

@@ -300,13 +300,7 @@ TEST_F (RealtimeFixture, TempoRateAndHostPositionChanges)
                         rig.engine.setArpRate (params.arpRate);
                         rig.engine.getLfo().updateRate();
 
-                        HostPosition position;
-                        position.bpm = bpm + 1.0;
-                        position.isPlaying = true;
-                        position.timeSigNumerator = 4;
-                        position.timeSigDenominator = 4;
-                        position.ppqPosition = ppq;
-                        rig.engine.setHostPosition (position);
+                        rig.engine.setHostPosition (test::hostPlaying (ppq, bpm + 1.0));
                         ppq += bpm / 60.0 * blockSize / 48000.0;
                     }
                     render (1);

@@ -13,6 +13,18 @@
 namespace harlune::test
 {
 
+/** A host that plays in 4/4 at this position and tempo. */
+inline HostPosition hostPlaying (double ppqPosition, double bpm)
+{
+    HostPosition p;
+    p.bpm = bpm;
+    p.isPlaying = true;
+    p.timeSigNumerator = 4;
+    p.timeSigDenominator = 4;
+    p.ppqPosition = ppqPosition;
+    return p;
+}
+
 struct EngineRig
 {
     explicit EngineRig (float sampleRate = 48000.0f)
