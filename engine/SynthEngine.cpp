@@ -118,12 +118,18 @@ void SynthEngine::setSampleRate (float newSampleRate) noexcept
     lfo->setSampleRate (sampleRate);
     voiceManager->setSampleRate (sampleRate);
     arpeggiator->setSampleRate (sampleRate);
+
+    // The arpeggiator's step length is counted in samples: work it out anew,
+    // or a free-running arpeggiator would keep the old rate's tempo.
+    setArpRate (params->arpRate);
+
     chorus->setSampleRate (sampleRate);
     volumeSmoother->setSampleRate (sampleRate);
 
-    // A new rate clears the chorus; it comes back as its switches stand.
-    for (const auto* id : { &ParameterIds::chorus1enable, &ParameterIds::chorus2enable })
-        parameterChanged (*id, on (currentValue (*id)) ? 1.0f : 0.0f);
+    // A new rate clears the chorus; it comes back as its switches stand. This
+    // is no parameter change of the user's, so MIDI learn does not see it.
+    applyParameter (ParameterIndex::chorus1enable, on (currentValue (ParameterIds::chorus1enable)) ? 1.0f : 0.0f);
+    applyParameter (ParameterIndex::chorus2enable, on (currentValue (ParameterIds::chorus2enable)) ? 1.0f : 0.0f);
 }
 
 void SynthEngine::setArpRate (float rawRate) noexcept

@@ -58,6 +58,16 @@ void Voice::setSampleRate (float sampleRate) noexcept
     adsr.setSampleRate (sampleRate);
     gateEnvelope.setSampleRate (sampleRate);
     glide.setSampleRate (sampleRate);
+
+    // The reset starts every envelope from 0, so a voice that holds no note
+    // has nothing left to sound. It is silent at once: otherwise the notes of
+    // a chord arriving before the first rendered sample would find no free
+    // voice and all be stolen onto one.
+    if (! gate && ! sustained)
+    {
+        adsr.stage = Adsr::Stage::Idle;
+        gateEnvelope.active = 0.0f;
+    }
 }
 
 void Voice::computeSpread (int index) noexcept

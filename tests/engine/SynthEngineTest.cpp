@@ -861,3 +861,51 @@ TEST (SynthEngineRender, FiniteAndNormalEverywhere)
         }
     }
 }
+
+//==============================================================================
+// A new sample rate must not disturb what comes after it.
+
+TEST (SynthEngineRateChange, AChordRightAfterARateChangeGetsOneVoicePerNote)
+{
+    for (const bool changeRate : { false, true })
+    {
+        test::EngineRig rig;
+        if (changeRate)
+        {
+            const juce::ScopedLock sl (rig.lock);
+            rig.engine.setSampleRate (96000.0f);
+        }
+
+        for (int note : { 60, 64, 67 })
+            rig.noteOn (note);
+
+        int gated = 0;
+        for (int v = 0; v < 12; ++v)
+            gated += rig.engine.getVoiceManager().getVoice (v).gate ? 1 : 0;
+        EXPECT_EQ (3, gated) << (changeRate ? "after a rate change" : "fresh engine");
+    }
+}
+
+TEST (SynthEngineRateChange, AFreeRunningArpeggiatorKeepsItsTempoAtTheNewRate)
+{
+    test::EngineRig rig (44100.0f);
+    rig.set (ParameterIds::arprate, 1.0f); // 25 steps per second
+    {
+        const juce::ScopedLock sl (rig.lock);
+        rig.engine.setSampleRate (48000.0f);
+    }
+
+    EXPECT_DOUBLE_EQ (25.0 / 48000.0, rig.engine.getArpeggiator().getClock().getIncrement());
+}
+
+TEST (SynthEngineRateChange, MidiLearnStillSeesTheUsersLastParameter)
+{
+    test::EngineRig rig;
+    rig.set (ParameterIds::filtercutoff, 0.4f);
+    {
+        const juce::ScopedLock sl (rig.lock);
+        rig.engine.setSampleRate (96000.0f);
+    }
+
+    EXPECT_EQ (juce::String ("filtercutoff"), rig.engine.getLastChangedParameterId());
+}

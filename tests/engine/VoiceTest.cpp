@@ -107,8 +107,8 @@ TEST (Voice, StartsUnheldOnNote60WithTheGlideAt42)
     EXPECT_EQ (0.0f, voice.velocity);
     EXPECT_EQ (42.0f, voice.glide.value);
     EXPECT_EQ (0.9997002f, voice.dcBlocker.coefficient);
-    EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
-    EXPECT_FALSE (voice.isSilent()) << "counts as sounding until its first rendered sample";
+    EXPECT_EQ (Adsr::Stage::Idle, voice.adsr.stage);
+    EXPECT_TRUE (voice.isSilent()) << "a voice without a note is free for the first note";
 }
 
 TEST (Voice, VoicesSixApartShareATuning)
@@ -630,19 +630,26 @@ TEST (Voice, EnvelopeVcaFollowsTheEnvelopeAndGateVcaIgnoresIt)
     }
 }
 
-TEST (Voice, SampleRateChangeWakesTheVoiceAndKeepsItsNote)
+TEST (Voice, SampleRateChangeKeepsHeldNotesAwakeAndFreesTheRest)
 {
     PlayableParams fixture;
     Voice voice (rate, &fixture.params, 0, false);
     playAndSilence (voice, 64);
 
     voice.setSampleRate (96000.0f);
-    EXPECT_FALSE (voice.isSilent());
+    EXPECT_TRUE (voice.isSilent());
     EXPECT_EQ (64, voice.lastNote);
     EXPECT_EQ (64.0f, voice.glide.value);
     EXPECT_EQ (96000.0f * 3.5f, voice.adsr.timeScale);
     EXPECT_EQ (700.0f / 96000.0f, voice.gateEnvelope.attackStep);
-    EXPECT_TRUE (renderUntilSilent (voice, 1));
+
+    // A held note restarts its envelope from 0 at the new rate and sounds on.
+    voice.noteOn (67, 1.0f);
+    voice.setSampleRate (48000.0f);
+    EXPECT_FALSE (voice.isSilent());
+    EXPECT_TRUE (voice.gate);
+    EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
+    EXPECT_EQ (0.0, voice.adsr.level);
 }
 
 //==============================================================================
