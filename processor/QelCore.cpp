@@ -330,8 +330,19 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
 
 void QelCore::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto state = createStateXml ({}))
-        copyXmlToBinary (*state, destData);
+    // The chunk AudioProcessor::getXmlFromBinary reads: a magic number, the
+    // text's length, the state on one line and a terminating zero. Written
+    // here rather than by copyXmlToBinary, which puts an XML declaration in
+    // front of the state that the chunk has never carried.
+    const auto state = createStateXml ({});
+    const auto text = state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto length = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
