@@ -8,10 +8,75 @@
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
 
+#include <cmath>
 #include <utility>
 
 namespace harlune::test
 {
+
+/** What a chord played through the processor sounded like. */
+struct ChordResult
+{
+    bool finite = true;
+    double heldRms = 0.0;  // both channels, while the keys are down
+    float peak = 0.0f;     // whole render, both channels
+    int midiNotesOut = 0;  // note-ons the processor handed to the host while the keys were down
+};
+
+/** Plays C major (60, 64, 67 at velocity 100) through processBlock at 48 kHz
+    in blocks of 512: held for heldSeconds, then released and rendered for
+    releaseSeconds more. */
+inline ChordResult playChord (juce::AudioProcessor& processor, double heldSeconds = 2.0, double releaseSeconds = 1.0)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto releaseAt = (juce::int64) std::llround (heldSeconds * sampleRate);
+    const auto end = releaseAt + (juce::int64) std::llround (releaseSeconds * sampleRate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    ChordResult result;
+    double heldSquares = 0.0;
+
+    for (juce::int64 start = 0; start < end; start += blockSize)
+    {
+        buffer.clear();
+        midi.clear();
+        for (int note : { 60, 64, 67 })
+        {
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            if (releaseAt >= start && releaseAt < start + blockSize)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (releaseAt - start));
+        }
+
+        processor.processBlock (buffer, midi);
+
+        for (const auto event : midi)
+            if (event.getMessage().isNoteOn() && start + event.samplePosition < releaseAt)
+                ++result.midiNotesOut;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = samples[i];
+                if (! std::isfinite (x))
+                    result.finite = false;
+                result.peak = std::max (result.peak, std::abs (x));
+                if (start + i < releaseAt)
+                    heldSquares += (double) x * (double) x;
+            }
+        }
+    }
+
+    result.heldRms = std::sqrt (heldSquares / (2.0 * (double) releaseAt));
+    return result;
+}
 
 /** Counts the change messages a processor sends. */
 struct ChangeCounter : juce::ChangeListener
