@@ -291,3 +291,41 @@ TEST_F (StateTest, AnElementThatIsNoProgramStillGivesTuningsAndTheNameOverride)
     EXPECT_EQ (0.5f, voiceTuning (0).cutoffOffset);
     EXPECT_EQ (1, takeChangeMessages());
 }
+
+TEST_F (StateTest, NumbersThatAreNoUsableValues)
+{
+    // The framework reads "nan" and "inf" as numbers, and "1e308" overflows a float.
+    auto xml = juce::parseXML ("<qel><programs><program volume='nan' filtercutoff='inf' adsrsustain='-1e308'>"
+                               "<tuningtable><entry tuning='nan'/><entry tuning='1e308'/><entry tuning='-inf'/>"
+                               "<entry tuning='1e30'/></tuningtable>"
+                               "<voicetunings><voicetuning cutoff='nan' detune='1e30' attack='-5' decay='inf' release='0.75'/>"
+                               "</voicetunings></program></programs></qel>");
+    set (ParameterIds::volume, 0.7f);
+    core->restoreStateFromXml (xml.get(), {});
+
+    EXPECT_EQ (0.0f, value (ParameterIds::volume));
+    EXPECT_EQ (1.0f, value (ParameterIds::filtercutoff));
+    EXPECT_EQ (0.0f, value (ParameterIds::adsrsustain));
+
+    EXPECT_EQ (0.0f, tuningTable()[0]);
+    EXPECT_EQ (1.0f, tuningTable()[1]);
+    EXPECT_EQ (2.0f, tuningTable()[2]);
+    EXPECT_EQ (1.0e30f, tuningTable()[3]);
+
+    const auto& t = voiceTuning (0);
+    EXPECT_EQ (0.5f, t.cutoff);
+    EXPECT_EQ (1.0f, t.detune);
+    EXPECT_EQ (0.5f, t.detuneOffset);
+    EXPECT_EQ (0.0f, t.attack);
+    EXPECT_EQ (0.5f, t.attackFactor);
+    EXPECT_EQ (1.0f, t.decay);
+    EXPECT_EQ (1.0625f, t.releaseFactor);
+
+    // An old file's special mode beyond any switch position.
+    for (const auto& [stored, expected] : { std::pair { "1e308", 1.0f }, { "-inf", 0.0f }, { "nan", 0.0f } })
+    {
+        core->restoreStateFromXml (juce::parseXML (juce::String ("<qel version='1'><programs><program arpspecialmode='")
+                                                   + stored + "'/></programs></qel>").get(), {});
+        EXPECT_EQ (expected, value (ParameterIds::arpspecialmode)) << stored;
+    }
+}
