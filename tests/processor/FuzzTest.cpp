@@ -153,17 +153,30 @@ namespace
     }
 
     //==============================================================================
+    /** A host chunk around text. */
+    juce::MemoryBlock chunk (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
     /** A host chunk around text; now and then with a damaged header. */
     juce::MemoryBlock chunk (const std::string& text, juce::Random& random)
     {
-        juce::MemoryOutputStream out;
-        out.writeInt (random.nextInt (20) == 0 ? random.nextInt() : 0x21324356);
-        const int lengths[] = { (int) text.size(), (int) text.size() * 2 + 10, 0, -1, random.nextInt() };
-        out.writeInt (random.nextInt (10) == 0 ? lengths[random.nextInt (5)] : (int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
+        auto block = chunk (text);
+        auto* header = static_cast<juce::uint32*> (block.getData());
 
-        auto block = out.getMemoryBlock();
+        if (random.nextInt (20) == 0)
+            header[0] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) random.nextInt());
+
+        const int lengths[] = { (int) text.size() * 2 + 10, 0, -1, random.nextInt() };
+        if (random.nextInt (10) == 0)
+            header[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) lengths[random.nextInt (4)]);
+
         if (random.nextInt (10) == 0)
             block.setSize ((size_t) random.nextInt ((int) block.getSize() + 1));
         return block;
@@ -312,4 +325,42 @@ TEST_F (FuzzTest, DamagedTuningFiles)
     }
 
     EXPECT_TRUE (test::playChord (*core, 0.2, 0.1).finite);
+}
+
+// Text the XML parser would not survive is treated as text that does not
+// parse: a chunk then only resets the voice tunings, a preset file only
+// becomes the current path.
+TEST_F (FuzzTest, HostileXmlIsTreatedAsUnparsable)
+{
+    test::ScratchFolder scratch;
+    const std::string program = "<programs><program volume='0.9'/></programs>";
+    const std::string hostile[] = {
+        "<qel>" + program + nested (100000, true) + "</qel>",
+        "<qel>" + program + nested (100000, false),
+        "<qel>" + program + "&" + nested (100000, false) + ";</qel>",
+        "<!DOCTYPE qel [ <!ENTITY x \"12x;&\"> ]><qel>" + program + "&x;</qel>",
+        "<qel>" + program + "<?pi?>text</qel>",
+    };
+
+    set (ParameterIds::volume, 0.3f);
+    core->changeProgramName (0, "Kept");
+    const auto file = scratch.folder.getChildFile ("Hostile.hrlprog");
+
+    for (const auto& text : hostile)
+    {
+        SCOPED_TRACE (text.substr (0, 60));
+        voiceTuning (0).setCutoff (0.9f);
+        const auto block = chunk (text);
+        core->setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (allVoiceTuningsDefault());
+
+        voiceTuning (0).setCutoff (0.9f);
+        file.replaceWithData (text.data(), text.size());
+        core->loadPresetFile (file);
+        EXPECT_EQ (file.getFullPathName(), core->getCurrentProgramPath());
+        EXPECT_EQ (0.9f, voiceTuning (0).cutoff);
+
+        EXPECT_FLOAT_EQ (0.3f, value (ParameterIds::volume));
+        EXPECT_EQ (juce::String ("Kept"), core->getCurrentProgramName());
+    }
 }
