@@ -156,21 +156,7 @@ namespace
 
                 if (input[1] == '!' && CharacterFunctions::compareUpTo (input + 2, CharPointer_ASCII ("[CDATA["), 7) == 0)
                 {
-                    input += 9;
-                    for (;;)
-                    {
-                        if (*input == 0)
-                        {
-                            outOfData = true;
-                            break;
-                        }
-                        if (*input == ']' && input[1] == ']' && input[2] == '>')
-                        {
-                            input += 3;
-                            break;
-                        }
-                        ++input;
-                    }
+                    skipPast (9, "]]>");
                     return Step::next;
                 }
 
@@ -193,14 +179,8 @@ namespace
                 {
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
-                        input += 4;
-                        const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-                        if (closeComment < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast (4, "-->"))
                             return Step::closed;
-                        }
-                        input += closeComment + 3;
                         continue;
                     }
 
@@ -392,33 +372,37 @@ namespace
                 {
                     if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                     {
-                        input += 4;
-                        const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-                        if (closeComment < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast (4, "-->"))
                             return;
-                        }
-                        input += closeComment + 3;
                         continue;
                     }
 
                     if (input[1] == '?')
                     {
-                        input += 2;
-                        const auto closeBracket = input.indexOf (CharPointer_ASCII ("?>"));
-                        if (closeBracket < 0)
-                        {
-                            outOfData = true;
+                        if (! skipPast (2, "?>"))
                             return;
-                        }
-                        input += closeBracket + 2;
                         continue;
                     }
                 }
 
                 return;
             }
+        }
+
+        /** Steps over an opening of openingLength characters and on past
+            the closing text; without one the text has run out. */
+        bool skipPast (int openingLength, const char* closing)
+        {
+            input += openingLength;
+            const auto found = input.indexOf (CharPointer_ASCII (closing));
+            if (found < 0)
+            {
+                outOfData = true;
+                return false;
+            }
+
+            input += found + (int) std::strlen (closing);
+            return true;
         }
 
         juce::juce_wchar readNextChar() noexcept
