@@ -1,5 +1,7 @@
 #include "engine/SynthParams.h"
 
+#include <cmath>
+
 namespace harlune
 {
 
@@ -39,7 +41,11 @@ void SynthParams::readTuningTableXml (const juce::XmlElement& programElement) no
         if (note >= tuningTableSize)
             break;
 
-        tuningTable[note] = (float) child->getDoubleAttribute ("tuning", (double) note);
+        // A pitch that is no finite number ("nan", or too large for a float)
+        // would break every voice that plays the note: the note keeps its
+        // equal-tempered pitch, as for a missing value.
+        const auto tuning = (float) child->getDoubleAttribute ("tuning", (double) note);
+        tuningTable[note] = std::isfinite (tuning) ? tuning : (float) note;
         ++note;
     }
 }

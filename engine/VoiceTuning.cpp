@@ -1,5 +1,7 @@
 #include "engine/VoiceTuning.h"
 
+#include <cmath>
+
 namespace harlune
 {
 
@@ -74,12 +76,21 @@ void VoiceTuningList::readXml (const juce::XmlElement& programElement) noexcept
         if (index >= count)
             break;
 
+        // The trimmers turn from 0 to 1. A stored value beyond that (or no
+        // number at all, "nan") would give a voice an unbounded offset, so it
+        // is held to the trimmer's travel, and "nan" reads as the centre.
+        const auto raw = [child] (const char* name)
+        {
+            const auto value = (float) child->getDoubleAttribute (name, 0.5);
+            return std::isnan (value) ? 0.5f : juce::jlimit (0.0f, 1.0f, value);
+        };
+
         auto& entry = *entries[(size_t) index++];
-        entry.setCutoff ((float) child->getDoubleAttribute ("cutoff", 0.5));
-        entry.setDetune ((float) child->getDoubleAttribute ("detune", 0.5));
-        entry.setAttack ((float) child->getDoubleAttribute ("attack", 0.5));
-        entry.setDecay ((float) child->getDoubleAttribute ("decay", 0.5));
-        entry.setRelease ((float) child->getDoubleAttribute ("release", 0.5));
+        entry.setCutoff (raw ("cutoff"));
+        entry.setDetune (raw ("detune"));
+        entry.setAttack (raw ("attack"));
+        entry.setDecay (raw ("decay"));
+        entry.setRelease (raw ("release"));
     }
 }
 

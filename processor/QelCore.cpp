@@ -3,9 +3,17 @@
 #include "processor/PresetFolder.h"
 #include "processor/StateXml.h"
 #include "processor/TuningFile.h"
+#include "processor/XmlGuard.h"
 
 namespace harlune
 {
+
+namespace
+{
+    // The first four bytes of a host chunk, as AudioProcessor::copyXmlToBinary
+    // writes them.
+    constexpr juce::uint32 stateChunkMagic = 0x21324356;
+}
 
 QelCore::QelCore()
     : AudioProcessor (BusesProperties()
@@ -330,8 +338,19 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
 
 void QelCore::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto state = createStateXml ({}))
-        copyXmlToBinary (*state, destData);
+    // The chunk AudioProcessor::getXmlFromBinary reads: a magic number, the
+    // text's length, the state on one line and a terminating zero. Written
+    // here rather than by copyXmlToBinary, which puts an XML declaration in
+    // front of the state that the chunk has never carried.
+    const auto state = createStateXml ({});
+    const auto text = state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto length = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (destData, false);
+    out.writeInt ((int) stateChunkMagic);
+    out.writeInt ((int) length);
+    out.write (text.toRawUTF8(), length);
+    out.writeByte (0);
 }
 
 void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
@@ -341,7 +360,17 @@ void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 
 void QelCore::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto state = getXmlFromBinary (data, sizeInBytes);
+    // AudioProcessor::getXmlFromBinary, with the text checked before the
+    // parser sees it.
+    std::unique_ptr<juce::XmlElement> state;
+    if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == stateChunkMagic)
+    {
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (length > 0)
+            state = parseOutsideXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                                             juce::jmin (sizeInBytes - 8, length)));
+    }
+
     restoreStateFromXml (state.get(), {});
 }
 
@@ -359,7 +388,7 @@ void QelCore::setPresetFolder (const juce::File& folder)
 
 void QelCore::loadPresetFile (const juce::File& file)
 {
-    const auto xml = juce::parseXML (file.loadFileAsString());
+    const auto xml = parseOutsideXml (file.loadFileAsString());
     setCurrentProgramPath (file.getFullPathName());
 
     if (xml != nullptr)

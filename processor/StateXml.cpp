@@ -107,12 +107,23 @@ void restoreProgram (const juce::XmlElement& program, ParameterStore& store, flo
         if (rule.arpeggiatorSetting && arpeggiatorLocked)
             continue;
 
-        float value = (float) program.getDoubleAttribute (rule.identifier, (double) rule.valueWhenAbsent);
+        // The framework reads "nan" as a number; like any other text that is
+        // no number it gives 0. (Infinite values are held to 0..1 by the
+        // parameter itself.)
+        const auto read = [&program, &rule] (float valueWhenAbsent)
+        {
+            const auto v = (float) program.getDoubleAttribute (rule.identifier, (double) valueWhenAbsent);
+            return std::isnan (v) ? 0.0f : v;
+        };
+
+        float value = read (rule.valueWhenAbsent);
 
         // Before version 1.1 the special mode was a three-position switch.
+        // Values beyond -1..2 give the same clamped mode and must not
+        // overflow the conversion to int.
         if (rule.identifier == ParameterIds::arpspecialmode && version < 1.1f)
         {
-            const float old = (float) program.getDoubleAttribute (rule.identifier, 0.0);
+            const float old = juce::jlimit (-1.0f, 2.0f, read (0.0f));
             value = (float) (int) std::floor (2.0f * old + 0.5f) / 3.0f;
         }
 

@@ -916,7 +916,7 @@ category("Instruments\\Percussion", dict(
       octavetranspose=OCTAVE_UP, filtercutoff=0.5, filterresonance=0.5,
       adsrdecay=0.38, hpfvalue=0.35),
     p("Zap", filterresonance=0.8, filtercutoff=0.3, filterenvelopevalue=0.7,
-      adsrdecay=0.36, volume=0.5),
+      adsrdecay=0.36),
 ])
 
 category("Instruments\\Reeds", dict(

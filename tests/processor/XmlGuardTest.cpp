@@ -1,0 +1,126 @@
+#include "processor/XmlGuard.h"
+#include "support/JuceGTest.h"
+
+#include <string>
+
+using namespace harlune;
+
+namespace
+{
+    juce::String repeat (const char* piece, int times)
+    {
+        juce::String text;
+        text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+        for (int i = 0; i < times; ++i)
+            text << piece;
+        return text;
+    }
+
+    juce::String nested (int depth) { return repeat ("<a>", depth) + repeat ("</a>", depth); }
+
+    /** Element levels of a parsed tree, counting the root. */
+    int treeDepth (const juce::XmlElement& e)
+    {
+        int deepest = 0;
+        for (auto* child : e.getChildIterator())
+            if (! child->isTextElement())
+                deepest = std::max (deepest, treeDepth (*child));
+        return deepest + 1;
+    }
+}
+
+TEST (XmlGuard, TheInstrumentsOwnFilesPass)
+{
+    juce::XmlElement state ("qel");
+    auto* program = state.createNewChildElement ("programs")->createNewChildElement ("program");
+    program->setAttribute ("programname", "Rock & Roll <\"live\">\n");
+    auto* table = program->createNewChildElement ("tuningtable");
+    for (int note = 0; note < 128; ++note)
+        table->createNewChildElement ("entry")->setAttribute ("tuning", note);
+    state.createNewChildElement ("midimap")->createNewChildElement ("map")->setAttribute ("param", 10);
+
+    for (const auto& text : { state.toString(), state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) })
+    {
+        EXPECT_TRUE (isSafeToParseXml (text));
+        const auto parsed = parseOutsideXml (text);
+        ASSERT_NE (nullptr, parsed);
+        EXPECT_TRUE (parsed->isEquivalentTo (&state, false));
+    }
+}
+
+TEST (XmlGuard, RefusesWhatTheParserCannotSurvive)
+{
+    struct Case { const char* what; juce::String text; bool safe; };
+    const Case cases[] = {
+        { "256 levels", nested (256), true },
+        { "257 levels", nested (257), false },
+        { "deep and closed", "<qel>" + nested (100000) + "</qel>", false },
+        { "deep and never closed", "<qel>" + repeat ("<a x='1'>", 100000), false },
+        { "deep behind comments", "<qel>" + repeat ("<a><!-- </a> -->", 1000), false },
+        { "deep with end tags inside values", repeat ("<a p=\"</q>\">", 1000), false },
+        { "deep inside an entity reference", "<qel>&" + repeat ("<a>", 100000) + ";</qel>", false },
+        { "shallow inside an entity reference", "<qel>&<a><b>;</qel>", true },
+        { "end tags inside an entity name", "<qel>" + repeat ("<a>&</a>;", 1000) + "</qel>", false },
+        { "end tags inside CDATA", "<qel>" + repeat ("<a><![CDATA[</a>]]>", 1000), false },
+        { "end tags swallowed by a character reference", "<qel>" + repeat ("<a>&#x</a>", 1000), false },
+        { "DOCTYPE", "<!DOCTYPE qel [ <!ENTITY x \"12x;&\"> ]><qel>&x;</qel>", false },
+        { "DOCTYPE after the header", "<?xml version=\"1.0\"?> <!DOCTYPE qel><qel/>", false },
+        { "character reference at the end", "<qel a=\"&#x", false },
+        { "character reference at the end of text", "<qel>&#x12", false },
+        { "text behind a processing instruction", "<qel><?pi?>text</qel>", false },
+        { "a processing instruction behind text", "<qel>text<?pi?></qel>", true },
+        { "a processing instruction before an element", "<qel> <?pi?><a/></qel>", true },
+        { "empty", "", true },
+        { "malformed header", "<?xml version=\"1.0\"" + nested (1000), true }, // the parser reads nothing
+        { "flat", "<qel>" + repeat ("<a></a>", 100000) + "</qel>", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.safe, isSafeToParseXml (c.text));
+        if (! c.safe)
+        {
+            EXPECT_EQ (nullptr, parseOutsideXml (c.text));
+        }
+    }
+}
+
+// For every text the parser reads without error, the nesting the guard works
+// out is the depth of the parsed tree (one less when the deepest element was
+// written empty), however damaged the markup around it.
+TEST (XmlGuard, FollowsTheParsersReadingOfDamagedMarkup)
+{
+    const char* const pieces[] = { "<a>", "</a>", "<b x='1'>", "<c/>", "</>", "<", ">", "/>", "\"", "'", "=", "x",
+                                   " ", "&", ";", "&amp;", "&lt;", "&#60;", "&#x3c;", "&<a>", "&<b><c/>", "<!--",
+                                   "-->", "<![CDATA[", "]]>", "<?", "?>", "\r\n", "<d y=\"&<e>;\">", "</d>" };
+    juce::Random random (42);
+    int parsedTexts = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        juce::String text ("<qel>");
+        for (int n = random.nextInt (60); --n >= 0;)
+            text << pieces[random.nextInt ((int) std::size (pieces))];
+        if (random.nextBool())
+            text << "</qel>";
+
+        // (The parser itself would never return from some of them.)
+        if (! isSafeToParseXml (text, 1000))
+            continue;
+
+        const auto parsed = juce::parseXML (text);
+        if (parsed == nullptr)
+            continue;
+
+        ++parsedTexts;
+        const int depth = treeDepth (*parsed);
+        EXPECT_TRUE (isSafeToParseXml (text, depth)) << text;
+        if (depth >= 2)
+        {
+            EXPECT_FALSE (isSafeToParseXml (text, depth - 2)) << text;
+        }
+    }
+
+    EXPECT_GT (parsedTexts, 1000);
+}
