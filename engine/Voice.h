@@ -31,8 +31,9 @@ public:
         also goes to the parameter block's MIDI output buffer. */
     Voice (float sampleRate, SynthParams* params, int index, bool sendsMidi) noexcept;
 
-    /** Resets the parts for a new rate. Notes, spreads and glide position
-        stay; the voice counts as sounding until its next rendered sample. */
+    /** Resets the parts for a new rate; every envelope starts again from 0.
+        Notes, spreads and glide position stay. A voice that holds a note
+        sounds on; one that holds none is silent at once. */
     void setSampleRate (float sampleRate) noexcept;
 
     /** Sets the four spread factors from the calling thread's generator
