@@ -1,5 +1,6 @@
 #include "engine/ArpClock.h"
 
+#include "support/EngineRig.h"
 #include "support/JuceGTest.h"
 
 using namespace harlune;
@@ -22,13 +23,7 @@ namespace
 
     HostPosition playingAt (double ppq, double bpm = 120.0)
     {
-        HostPosition p;
-        p.bpm = bpm;
-        p.isPlaying = true;
-        p.timeSigNumerator = 4;
-        p.timeSigDenominator = 4;
-        p.ppqPosition = ppq;
-        return p;
+        return test::hostPlaying (ppq, bpm);
     }
 
     struct RateCase

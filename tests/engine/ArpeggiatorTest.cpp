@@ -2,6 +2,7 @@
 #include "engine/Lfo.h"
 
 #include "VoiceTestSupport.h"
+#include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
 
@@ -188,15 +189,8 @@ TEST_F (ArpFixture, HostCrossingAStepBoundaryForcesTheNextStep)
     renderSample();
     EXPECT_EQ ((std::vector<int> { 60 }), takeNoteOns());
 
-    HostPosition p;
-    p.bpm = 120.0;
-    p.isPlaying = true;
-    p.timeSigNumerator = 4;
-    p.timeSigDenominator = 4;
-    p.ppqPosition = 1.2475;
-    arp.getClock().alignToHost (p);
-    p.ppqPosition = 1.2525;
-    arp.getClock().alignToHost (p);
+    arp.getClock().alignToHost (test::hostPlaying (1.2475, 120.0));
+    arp.getClock().alignToHost (test::hostPlaying (1.2525, 120.0));
 
     renderSample();
     EXPECT_EQ ((std::vector<int> { 64 }), takeNoteOns());
