@@ -107,6 +107,8 @@ private:
     void handleMidiEvent (const juce::MidiMessageMetadata& event);
     void handleController (int controller, int value);
 
+    // Destroyed in reverse order: the settings first, the engine before the
+    // parameter store, from whose parameters it unregisters.
     std::unique_ptr<ParameterStore> parameters;
     std::unique_ptr<SynthEngine> engine;
     float engineSampleRate = 44100.0f;
