@@ -79,7 +79,9 @@ TEST_F (PresetBarTest, NoFilesNoStep)
     for (bool missing : { false, true })
     {
         if (missing)
+        {
             ASSERT_TRUE (presets.deleteRecursively());
+        }
 
         for (int delta : { +1, -1 })
         {
@@ -96,61 +98,61 @@ TEST_F (PresetBarTest, ArrowsStepAndRefreshTheName)
 {
     const auto pad2 = addPreset ("Pad 2.hrlprog");
     const auto pad10 = addPreset ("Pad 10.hrlprog");
-    auto& bar = makeBar();
+    makeBar();
     EXPECT_EQ (str ("Startup"), chooser().text);
 
-    bar.nextButton.triggerClick();
+    bar->nextButton.triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ (pad2.getFullPathName(), core->getCurrentProgramPath());
     EXPECT_EQ (str ("Pad 2"), chooser().text);
 
-    bar.nextButton.triggerClick();
+    bar->nextButton.triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ (str ("Pad 10"), chooser().text);
 
     // At the end of the list the name stays.
-    bar.nextButton.triggerClick();
+    bar->nextButton.triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ (pad10.getFullPathName(), core->getCurrentProgramPath());
 
-    bar.previousButton.triggerClick();
+    bar->previousButton.triggerClick();
     test::dispatchPendingMessages();
     EXPECT_EQ (str ("Pad 2"), chooser().text);
 }
 
 TEST_F (PresetBarTest, LayoutAtTheSetUpAndThePlacedSize)
 {
-    PresetComponent bar;
-    EXPECT_EQ (nullptr, bar.chooser);
-    bar.initialise (*core, editorWindow);
+    PresetComponent placed;
+    EXPECT_EQ (nullptr, placed.chooser);
+    placed.initialise (*core, editorWindow);
 
     // As set up, before the panel places it.
-    EXPECT_EQ (juce::Rectangle<int> (20, 0, 215, 17), bar.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (0, 0, 20, 17), bar.previousButton.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (195, 0, 20, 17), bar.nextButton.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (19, 0, 177, 17), bar.chooser->getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (20, 0, 215, 17), placed.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 20, 17), placed.previousButton.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (195, 0, 20, 17), placed.nextButton.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (19, 0, 177, 17), placed.chooser->getBounds());
 
-    bar.setBounds (248, 10, 300, 22);
-    EXPECT_EQ (juce::Rectangle<int> (248, 10, 300, 22), bar.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (0, 0, 20, 22), bar.previousButton.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (280, 0, 20, 22), bar.nextButton.getBounds());
-    EXPECT_EQ (juce::Rectangle<int> (19, 0, 262, 22), bar.chooser->getBounds());
+    placed.setBounds (248, 10, 300, 22);
+    EXPECT_EQ (juce::Rectangle<int> (248, 10, 300, 22), placed.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 20, 22), placed.previousButton.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (280, 0, 20, 22), placed.nextButton.getBounds());
+    EXPECT_EQ (juce::Rectangle<int> (19, 0, 262, 22), placed.chooser->getBounds());
 
-    EXPECT_TRUE (bar.previousButton.pointsLeft);
-    EXPECT_FALSE (bar.nextButton.pointsLeft);
-    for (auto* arrow : { &bar.previousButton, &bar.nextButton })
+    EXPECT_TRUE (placed.previousButton.pointsLeft);
+    EXPECT_FALSE (placed.nextButton.pointsLeft);
+    for (auto* arrow : { &placed.previousButton, &placed.nextButton })
     {
         EXPECT_EQ (0x00282828u, arrow->fillColour.getARGB());
         EXPECT_EQ (0xff969696u, arrow->lineColour.getARGB());
         EXPECT_FALSE (arrow->getToggleState());
     }
-    EXPECT_EQ (0x00282828u, bar.chooser->backgroundColour.getARGB());
-    EXPECT_EQ (0xff969696u, bar.chooser->textColour.getARGB());
+    EXPECT_EQ (0x00282828u, placed.chooser->backgroundColour.getARGB());
+    EXPECT_EQ (0xff969696u, placed.chooser->textColour.getARGB());
 }
 
 TEST_F (PresetBarTest, NameBoxDrawing)
 {
-    auto& bar = makeBar();
+    makeBar();
     core->changeProgramName (0, "Warm Pad");
     chooser().updateText();
 
@@ -160,7 +162,7 @@ TEST_F (PresetBarTest, NameBoxDrawing)
     {
         juce::Graphics g (image);
         g.fillAll (red);
-        bar.chooser->paintEntireComponent (g, false);
+        chooser().paintEntireComponent (g, false);
     }
 
     for (const auto& [x, y] : { std::pair { 0, 11 }, { 261, 11 }, { 131, 0 }, { 131, 21 } })

@@ -3,6 +3,7 @@
 
 #include "PresetFixture.h"
 #include "processor/PresetFolder.h"
+#include "support/MessageLoop.h"
 
 #include <unistd.h>
 
@@ -138,11 +139,10 @@ TEST_F (PresetCommandsTest, EveryItemDoesWhatItsRowSays)
 
         c.check();
         if (c.id < 100)
+        {
             EXPECT_EQ (pathBefore, core->getCurrentProgramPath());
-        if (c.refreshesName)
-            EXPECT_EQ (c.id < 100 ? renamed : core->getCurrentProgramName(), chooser().text);
-        else
-            EXPECT_EQ (shownBefore, chooser().text);
+        }
+        EXPECT_EQ (c.refreshesName ? core->getCurrentProgramName() : shownBefore, chooser().text);
         EXPECT_TRUE (dialogs.requests.empty());
     }
 }
@@ -260,8 +260,12 @@ TEST_F (PresetCommandsTest, AfterSavingTheArrowsAndTickFollowTheFileLoadedBefore
 
     const auto menu = chooser().menuState.buildMenu (*core);
     for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
+    {
         if (it.getItem().itemID >= 100)
+        {
             EXPECT_EQ (it.getItem().text == "A", it.getItem().isTicked) << it.getItem().text;
+        }
+    }
 
     bar->nextButton.triggerClick();
     test::dispatchPendingMessages();

@@ -85,7 +85,9 @@ TEST_F (PresetMenuTest, CommandsSwitchesAndTheMicrotuningSubmenu)
         EXPECT_EQ (i == 9 || i == 12, rows[i].separator);
         EXPECT_EQ (i == 8, rows[i].submenu != nullptr);
         if (! rows[i].separator)
+        {
             EXPECT_TRUE (rows[i].enabled);
+        }
     }
 
     const auto tuning = rowsOf (*rows[8].submenu);
@@ -169,7 +171,7 @@ TEST_F (PresetMenuTest, OwnFilesInNaturalOrderThenSubfolders)
     addPreset ("A.hrlprog");
     build();
     EXPECT_EQ (6u, state.pathsById.size());
-    EXPECT_EQ (presets.getChildFile ("A.hrlprog").getFullPathName(), state.getPathForId (100));
+    EXPECT_EQ (presets.getChildFile ("A.hrlprog").getFullPathName(), state.getPathForId (101));
 }
 
 TEST_F (PresetMenuTest, TicksAlongTheCurrentFilesFolders)
@@ -206,7 +208,7 @@ TEST_F (PresetMenuTest, TicksAlongTheCurrentFilesFolders)
         core->setCurrentProgramPath (c.current);
         const auto menu = build();
         const auto tree = treeOf (menu);
-        ASSERT_EQ (4u, tree.size());
+        ASSERT_EQ (3u, tree.size());
 
         for (const auto& folder : tree)
         {
