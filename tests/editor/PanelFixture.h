@@ -37,7 +37,7 @@ struct PanelFixture : CoreFixture
         return dynamic_cast<Control*> (panel().findControl (id));
     }
 
-    juce::AudioProcessorValueTreeState::Parameter& parameter (const juce::String& id)
+    juce::RangedAudioParameter& parameter (const juce::String& id)
     {
         return *store().parametersById[id];
     }
