@@ -115,7 +115,7 @@ namespace
         StandaloneWindow (const juce::String& title, juce::PropertySet* settings)
             : DocumentWindow (title, juce::Colour (0xff1c1c1e), minimiseButton | closeButton),
               // Outputs only: two channels out, none in.
-              holder (settings, false, {}, nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts> { { 0, 2 } })
+              holder (settings, false, {}, nullptr, { juce::StandalonePluginHolder::PluginInOuts { 0, 2 } })
         {
             setUsingNativeTitleBar (true);
             setResizable (false, false);

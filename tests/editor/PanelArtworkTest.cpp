@@ -294,8 +294,9 @@ TEST_F (PanelArtwork, CaptionsMoveWithTheirFaderAndNothingElseDoes)
     juce::RectangleList<int> captionAreas;
     for (const auto& box : before)
     {
-        captionAreas.add (box);
-        captionAreas.add (box + shift);
+        // Anti-aliasing may reach a pixel past a box.
+        captionAreas.add (box.expanded (2));
+        captionAreas.add ((box + shift).expanded (2));
 
         // Gone from the old place (the rows above 232 are the frame's title
         // bar and its gap, where nothing else is grey)...
@@ -312,7 +313,13 @@ TEST_F (PanelArtwork, CaptionsMoveWithTheirFaderAndNothingElseDoes)
 
     // Scales, frames, icons, switch labels and every other caption stay.
     for (int y = 0; y < artwork.getHeight(); ++y)
+    {
         for (int x = 0; x < artwork.getWidth(); ++x)
+        {
             if (! captionAreas.containsPoint (x, y))
+            {
                 ASSERT_EQ (pixel (artwork, x, y), pixel (moved, x, y)) << x << ", " << y;
+            }
+        }
+    }
 }

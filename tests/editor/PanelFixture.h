@@ -37,7 +37,7 @@ struct PanelFixture : CoreFixture
         return dynamic_cast<Control*> (panel().findControl (id));
     }
 
-    juce::AudioProcessorValueTreeState::Parameter& parameter (const juce::String& id)
+    juce::RangedAudioParameter& parameter (const juce::String& id)
     {
         return *store().parametersById[id];
     }
@@ -61,14 +61,23 @@ inline juce::uint32 pixel (const juce::Image& image, int x, int y)
     return image.getPixelAt (x, y).getARGB();
 }
 
-/** Pixels in the box that differ from the colour. */
+/** Whether two colours differ by more than the rounding of a blend of a
+    colour with itself (a band of background colour drawn over background at
+    a fractional edge may move a channel by one). */
+inline bool differs (juce::Colour a, juce::Colour b)
+{
+    const auto apart = [] (juce::uint8 x, juce::uint8 y) { return std::abs ((int) x - (int) y) > 2; };
+    return apart (a.getRed(), b.getRed()) || apart (a.getGreen(), b.getGreen())
+        || apart (a.getBlue(), b.getBlue()) || apart (a.getAlpha(), b.getAlpha());
+}
+
+/** Pixels in the box that differ from the colour: the ink drawn there. */
 inline int inkIn (const juce::Image& image, juce::Rectangle<int> box, juce::Colour background = panelBackground)
 {
     int count = 0;
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
-            if (image.getPixelAt (x, y) != background)
-                ++count;
+            count += differs (image.getPixelAt (x, y), background) ? 1 : 0;
     return count;
 }
 
