@@ -20,7 +20,8 @@ public:
 class QelInfoLabel : public juce::Timer
 {
 public:
-    QelInfoLabel (juce::Label* target, int decimals) : label (target), numDecimals (decimals) {}
+    QelInfoLabel (juce::Label* target, int decimals) : label (target),
+                                                       numDecimals (decimals) {}
 
     /** Its timer is never started. */
     void timerCallback() override {}

@@ -79,12 +79,12 @@ void PresetChooser::menuItemChosen (int itemId)
 
     switch (itemId)
     {
-        case PresetMenuState::savePresetId:        savePresetWithChooser (*processor); break;
-        case PresetMenuState::loadPresetId:        loadPresetWithChooser (*processor); break;
-        case PresetMenuState::movePresetsId:       movePresetsWithChooser (*processor); break;
-        case PresetMenuState::loadTuningId:        loadTuningWithChooser (*processor); break;
+        case PresetMenuState::savePresetId: savePresetWithChooser (*processor); break;
+        case PresetMenuState::loadPresetId: loadPresetWithChooser (*processor); break;
+        case PresetMenuState::movePresetsId: movePresetsWithChooser (*processor); break;
+        case PresetMenuState::loadTuningId: loadTuningWithChooser (*processor); break;
         case PresetMenuState::showPresetsFolderId: showPresetsFolder (*processor); break;
-        case PresetMenuState::renamePresetId:      break;
+        case PresetMenuState::renamePresetId: break;
 
         case PresetMenuState::deleteMidiMappingId:
             processor->clearMidiMap();
@@ -190,7 +190,8 @@ void PresetChooser::loadTuningWithChooser (QelCore& p)
 void PresetChooser::movePresetsWithChooser (QelCore& p)
 {
     dialogs->chooseFile ({ FileRequest::Kind::openFolder, "Please choose a new preset folder.", getPresetDirectory (p), {} },
-                         [&p] (const juce::File& folder) { p.setPresetFolder (folder); });
+                         [&p] (const juce::File& folder)
+                         { p.setPresetFolder (folder); });
 }
 
 void PresetChooser::showPresetsFolder (QelCore& p)

@@ -17,15 +17,15 @@ struct FileRequest
 {
     enum class Kind
     {
-        openFile,   // an existing file
-        saveFile,   // a file to write, with a warning before replacing one
-        openFolder  // an existing folder
+        openFile,  // an existing file
+        saveFile,  // a file to write, with a warning before replacing one
+        openFolder // an existing folder
     };
 
     Kind kind = Kind::openFile;
     juce::String title;
-    juce::File start;      // the folder or file the dialog opens at
-    juce::String filter;   // a wildcard such as "*.hrlprog"; empty for all
+    juce::File start;    // the folder or file the dialog opens at
+    juce::String filter; // a wildcard such as "*.hrlprog"; empty for all
 };
 
 class PresetDialogs

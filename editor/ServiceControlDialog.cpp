@@ -3,20 +3,34 @@
 #include "engine/VoiceTuning.h"
 #include "processor/QelCore.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
 namespace
 {
-    // Knob x positions in the row, in the order of ServiceControlEntry::knobs.
-    constexpr int knobX[] = { 120, 170, 290, 340, 390 };
-    const char* const knobNames[] = { "Cutoff", "Tune", "Attack", "Decay", "Rel" };
-
-    juce::String percent (float factor)
+    // The five knobs of a row, in the order of ServiceControlEntry::knobs:
+    // where each sits, which raw value it sets and which derived value its
+    // LCD shows (offsets as they are, factors in per cent).
+    struct KnobBinding
     {
-        return juce::String (factor * 100.0f, 1) + " %";
-    }
-}
+        const char* name;
+        int x;
+        float VoiceTuning::*raw;
+        void (VoiceTuning::*set) (float) noexcept;
+        float VoiceTuning::*derived;
+        bool inPercent;
+    };
+
+    const KnobBinding knobBindings[] = {
+        { "Cutoff", 120, &VoiceTuning::cutoff, &VoiceTuning::setCutoff, &VoiceTuning::cutoffOffset, false },
+        { "Tune", 170, &VoiceTuning::detune, &VoiceTuning::setDetune, &VoiceTuning::detuneOffset, false },
+        { "Attack", 290, &VoiceTuning::attack, &VoiceTuning::setAttack, &VoiceTuning::attackFactor, true },
+        { "Decay", 340, &VoiceTuning::decay, &VoiceTuning::setDecay, &VoiceTuning::decayFactor, true },
+        { "Rel", 390, &VoiceTuning::release, &VoiceTuning::setRelease, &VoiceTuning::releaseFactor, true },
+    };
+} // namespace
 
 ServiceControlEntry::~ServiceControlEntry() = default;
 
@@ -38,13 +52,14 @@ void ServiceControlEntry::initialise (int number, VoiceTuning* t, const juce::Cr
     for (size_t i = 0; i < all.size(); ++i)
     {
         auto& knob = *all[i];
-        knob.initialise (infoLabel.get(), knobNames[i]);
+        const auto x = knobBindings[i].x;
+        knob.initialise (infoLabel.get(), knobBindings[i].name);
         knob.showArc = false;
-        knob.setBounds (knobX[i], 1, 60, 54);
+        knob.setBounds (x, 1, 60, 54);
         knob.addListener (this);
         knob.bipolar = true;
         knob.setDoubleClickReturnValue (true, 0.5);
-        knob.setBounds (knobX[i], 1, 37, 37);
+        knob.setBounds (x, 1, 37, 37);
         addAndMakeVisible (knob);
     }
 
@@ -53,25 +68,23 @@ void ServiceControlEntry::initialise (int number, VoiceTuning* t, const juce::Cr
 
 void ServiceControlEntry::sliderValueChanged (juce::Slider* slider)
 {
-    const auto v = (float) slider->getValue();
-    float offset = 0.0f;
-    float factor = 0.0f;
-
-    {
-        // The voices read the entry every sample.
-        const juce::ScopedLock sl (*lock);
-        if (slider == &cutoffKnob)        { tuning->setCutoff (v);  offset = tuning->cutoffOffset; }
-        else if (slider == &tuneKnob)     { tuning->setDetune (v);  offset = tuning->detuneOffset; }
-        else if (slider == &attackKnob)   { tuning->setAttack (v);  factor = tuning->attackFactor; }
-        else if (slider == &decayKnob)    { tuning->setDecay (v);   factor = tuning->decayFactor; }
-        else if (slider == &releaseKnob)  { tuning->setRelease (v); factor = tuning->releaseFactor; }
-    }
-
     juce::String display;
-    if (slider == &cutoffKnob || slider == &tuneKnob)
-        display = juce::String (offset, 4);
-    else if (slider == &attackKnob || slider == &decayKnob || slider == &releaseKnob)
-        display = percent (factor);
+
+    const auto all = knobs();
+    if (const auto found = std::find (all.begin(), all.end(), slider); found != all.end())
+    {
+        const auto& binding = knobBindings[found - all.begin()];
+        const auto v = (float) slider->getValue();
+        float derived = 0.0f;
+        {
+            // The voices read the entry every sample.
+            const juce::ScopedLock sl (*lock);
+            (tuning->*binding.set) (v);
+            derived = tuning->*binding.derived;
+        }
+
+        display = binding.inPercent ? juce::String (derived * 100.0f, 1) + " %" : juce::String (derived, 4);
+    }
 
     valueDisplay.setText (display, juce::dontSendNotification);
 }
@@ -135,21 +148,18 @@ void ServiceControlDialog::refreshFromVoices()
 {
     // A host may restore state (and with it the voice tunings) on another
     // thread; it writes them under the callback lock.
-    std::array<std::array<float, 5>, maxRows> raw {};
+    std::array<VoiceTuning, maxRows> copies;
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
         for (int i = 0; i < numRows; ++i)
-        {
-            const auto& t = *rows[(size_t) i].tuning;
-            raw[(size_t) i] = { t.cutoff, t.detune, t.attack, t.decay, t.release };
-        }
+            copies[(size_t) i] = *rows[(size_t) i].tuning;
     }
 
     for (int i = 0; i < numRows; ++i)
     {
         const auto all = rows[(size_t) i].knobs();
         for (size_t k = 0; k < all.size(); ++k)
-            all[k]->setValue (raw[(size_t) i][k], juce::dontSendNotification);
+            all[k]->setValue (copies[(size_t) i].*knobBindings[k].raw, juce::dontSendNotification);
     }
 }
 

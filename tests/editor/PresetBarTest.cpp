@@ -9,12 +9,12 @@ using harlune::test::str;
 
 namespace
 {
-    using PresetBarTest = test::PresetFixture;
+using PresetBarTest = test::PresetFixture;
 
-    juce::String upper (const juce::File& file)
-    {
-        return file.getFullPathName().toUpperCase();
-    }
+juce::String upper (const juce::File& file)
+{
+    return file.getFullPathName().toUpperCase();
+}
 }
 
 TEST_F (PresetBarTest, SteppingThroughTheSortedFiles)

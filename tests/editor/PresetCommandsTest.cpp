@@ -12,34 +12,34 @@ using harlune::test::str;
 
 namespace
 {
-    /** The value stored under key in the settings file on disk, as text. */
-    juce::String storedSetting (const juce::String& key)
+/** The value stored under key in the settings file on disk, as text. */
+juce::String storedSetting (const juce::String& key)
+{
+    if (auto xml = juce::parseXML (test::settingsFolder().getChildFile ("QEL-Harlune.xml")))
+        for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+            if (value->getStringAttribute ("name") == key)
+                return value->getStringAttribute ("val");
+    return "(none)";
+}
+
+struct PresetCommandsTest : test::PresetFixture
+{
+    void SetUp() override
     {
-        if (auto xml = juce::parseXML (test::settingsFolder().getChildFile ("QEL-Harlune.xml")))
-            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-                if (value->getStringAttribute ("name") == key)
-                    return value->getStringAttribute ("val");
-        return "(none)";
+        PresetFixture::SetUp();
+        makeBar();
     }
 
-    struct PresetCommandsTest : test::PresetFixture
-    {
-        void SetUp() override
-        {
-            PresetFixture::SetUp();
-            makeBar();
-        }
+    void choose (int id) { chooser().menuItemChosen (id); }
 
-        void choose (int id) { chooser().menuItemChosen (id); }
+    /** The next dialog answers with file. */
+    void answer (const juce::File& file) { dialogs.answers.push_back (file); }
 
-        /** The next dialog answers with file. */
-        void answer (const juce::File& file) { dialogs.answers.push_back (file); }
+    const FileRequest& lastRequest() { return dialogs.requests.back(); }
 
-        const FileRequest& lastRequest() { return dialogs.requests.back(); }
-
-        float* tuningTable() { return core->getSynthParams()->tuningTable; }
-        auto& controllerMap() { return core->getParameterStore().controllerMap; }
-    };
+    float* tuningTable() { return core->getSynthParams()->tuningTable; }
+    auto& controllerMap() { return core->getParameterStore().controllerMap; }
+};
 }
 
 TEST_F (PresetCommandsTest, EveryItemDoesWhatItsRowSays)
@@ -61,41 +61,51 @@ TEST_F (PresetCommandsTest, EveryItemDoesWhatItsRowSays)
         { 0, "dismissed: nothing, not even the name", [] {}, [] {}, false },
         { 3, "rename: only the name box", [] {}, [] {} },
         { 8, "delete MIDI mapping",
-          [&] { controllerMap()[1] = 5; controllerMap()[20] = 10; controllerMap()[255] = 3; },
-          [&] {
+          [&]
+          { controllerMap()[1] = 5; controllerMap()[20] = 10; controllerMap()[255] = 3; },
+          [&]
+          {
               for (auto& entry : controllerMap())
                   EXPECT_EQ (0, entry.load());
           } },
         { 9, "program change enabled",
           [] {},
-          [&] {
+          [&]
+          {
               EXPECT_FALSE (settings.midiProgramChangeDisabled);
               EXPECT_EQ (str ("false"), storedSetting (ParameterIds::midiprogramchangedisabled));
           } },
         { 9, "program change disabled again",
           [] {},
-          [&] {
+          [&]
+          {
               EXPECT_TRUE (settings.midiProgramChangeDisabled);
               EXPECT_EQ (str ("true"), storedSetting (ParameterIds::midiprogramchangedisabled));
           } },
         { 17, "MIDI output disabled",
           [] {},
-          [&] {
+          [&]
+          {
               EXPECT_TRUE (settings.midiOutputDisabled);
               EXPECT_TRUE (settings.isMidiOutputDisabledForAudio());
               EXPECT_EQ (str ("1"), storedSetting (ParameterIds::midioutputdisabled));
           } },
         { 17, "MIDI output enabled again",
           [] {},
-          [&] {
+          [&]
+          {
               EXPECT_FALSE (settings.midiOutputDisabled);
               EXPECT_EQ (str ("0"), storedSetting (ParameterIds::midioutputdisabled));
           } },
-        { 16, "keep MIDI mapping on", [] {}, [&] { EXPECT_TRUE (core->keepMidiMapping); } },
-        { 16, "keep MIDI mapping off", [] {}, [&] { EXPECT_FALSE (core->keepMidiMapping); } },
+        { 16, "keep MIDI mapping on", [] {}, [&]
+          { EXPECT_TRUE (core->keepMidiMapping); } },
+        { 16, "keep MIDI mapping off", [] {}, [&]
+          { EXPECT_FALSE (core->keepMidiMapping); } },
         { 14, "reset tuning",
-          [&] { tuningTable()[0] = 3.0f; tuningTable()[60] = 60.5f; tuningTable()[127] = 100.0f; },
-          [&] {
+          [&]
+          { tuningTable()[0] = 3.0f; tuningTable()[60] = 60.5f; tuningTable()[127] = 100.0f; },
+          [&]
+          {
               for (int n = 0; n < 128; ++n)
                   EXPECT_EQ ((float) n, tuningTable()[n]);
               const auto state = core->createStateXml ({});
@@ -103,24 +113,30 @@ TEST_F (PresetCommandsTest, EveryItemDoesWhatItsRowSays)
               EXPECT_EQ (str ("60.0"), table->getChildElement (60)->getStringAttribute ("tuning"));
           } },
         { 15, "restore original size",
-          [&] {
+          [&]
+          {
               settings.setScale (1.25f);
               editorWindow.setBounds (30, 40, 995, 691);
           },
-          [&] {
+          [&]
+          {
               EXPECT_EQ (juce::Rectangle<int> (30, 40, 796, 553), editorWindow.getBounds());
               EXPECT_EQ (1.0, settings.getUserSettings().getDoubleValue (ParameterIds::scale));
               EXPECT_EQ (1.0, storedSetting (ParameterIds::scale).getDoubleValue());
           } },
         { 101, "a preset item loads its file",
-          [&] { chooser().menuState.buildMenu (*core); },
-          [&] {
+          [&]
+          { chooser().menuState.buildMenu (*core); },
+          [&]
+          {
               EXPECT_EQ (second.getFullPathName(), core->getCurrentProgramPath());
               EXPECT_FLOAT_EQ (0.2f, value (ParameterIds::volume));
           } },
         { 100, "the other one",
-          [&] { chooser().menuState.buildMenu (*core); },
-          [&] { EXPECT_EQ (first.getFullPathName(), core->getCurrentProgramPath()); } },
+          [&]
+          { chooser().menuState.buildMenu (*core); },
+          [&]
+          { EXPECT_EQ (first.getFullPathName(), core->getCurrentProgramPath()); } },
         { 4, "an id without a command", [] {}, [] {} },
     };
 

@@ -12,51 +12,51 @@ using harlune::test::str;
 
 namespace
 {
-    struct Row
-    {
-        int id;
-        juce::String text;
-        bool separator, ticked, enabled;
-        const juce::PopupMenu* submenu;
-    };
+struct Row
+{
+    int id;
+    juce::String text;
+    bool separator, ticked, enabled;
+    const juce::PopupMenu* submenu;
+};
 
-    std::vector<Row> rowsOf (const juce::PopupMenu& menu)
+std::vector<Row> rowsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Row> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
     {
-        std::vector<Row> rows;
-        for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
-        {
-            const auto& item = it.getItem();
-            rows.push_back ({ item.itemID, item.text, item.isSeparator, item.isTicked, item.isEnabled, item.subMenu.get() });
-        }
-        return rows;
+        const auto& item = it.getItem();
+        rows.push_back ({ item.itemID, item.text, item.isSeparator, item.isTicked, item.isEnabled, item.subMenu.get() });
     }
+    return rows;
+}
 
-    /** The rows of a menu's preset tree: what follows its second separator. */
-    std::vector<Row> treeOf (const juce::PopupMenu& menu)
-    {
-        auto rows = rowsOf (menu);
-        int separators = 0;
-        auto it = rows.begin();
-        while (it != rows.end() && separators < 2)
-            separators += (it++)->separator ? 1 : 0;
-        return { it, rows.end() };
-    }
+/** The rows of a menu's preset tree: what follows its second separator. */
+std::vector<Row> treeOf (const juce::PopupMenu& menu)
+{
+    auto rows = rowsOf (menu);
+    int separators = 0;
+    auto it = rows.begin();
+    while (it != rows.end() && separators < 2)
+        separators += (it++)->separator ? 1 : 0;
+    return { it, rows.end() };
+}
 
-    const Row& named (const std::vector<Row>& rows, const juce::String& text)
-    {
-        for (const auto& row : rows)
-            if (row.text == text)
-                return row;
-        static const Row missing { -1, "missing", false, false, false, nullptr };
-        ADD_FAILURE() << "no item " << text;
-        return missing;
-    }
+const Row& named (const std::vector<Row>& rows, const juce::String& text)
+{
+    for (const auto& row : rows)
+        if (row.text == text)
+            return row;
+    static const Row missing { -1, "missing", false, false, false, nullptr };
+    ADD_FAILURE() << "no item " << text;
+    return missing;
+}
 
-    struct PresetMenuTest : test::PresetFixture
-    {
-        juce::PopupMenu build() { return state.buildMenu (*core); }
-        PresetMenuState state;
-    };
+struct PresetMenuTest : test::PresetFixture
+{
+    juce::PopupMenu build() { return state.buildMenu (*core); }
+    PresetMenuState state;
+};
 }
 
 TEST_F (PresetMenuTest, CommandsSwitchesAndTheMicrotuningSubmenu)
@@ -67,10 +67,19 @@ TEST_F (PresetMenuTest, CommandsSwitchesAndTheMicrotuningSubmenu)
         const char* text;
     };
     const Expected top[] = {
-        { 1, "Save Preset..." }, { 2, "Load Preset..." }, { 3, "Rename Preset..." },
-        { 7, "Move Presets Location..." }, { 8, "Delete MIDI Mapping" }, { 9, "Disable MIDI Prg Change" },
-        { 16, "Keep MIDI Mapping" }, { 17, "Disable MIDI output" }, { 0, "Microtuning" },
-        { 0, "" }, { 5, "Show Presets Folder..." }, { 15, "Restore original plug-in size" }, { 0, "" },
+        { 1, "Save Preset..." },
+        { 2, "Load Preset..." },
+        { 3, "Rename Preset..." },
+        { 7, "Move Presets Location..." },
+        { 8, "Delete MIDI Mapping" },
+        { 9, "Disable MIDI Prg Change" },
+        { 16, "Keep MIDI Mapping" },
+        { 17, "Disable MIDI output" },
+        { 0, "Microtuning" },
+        { 0, "" },
+        { 5, "Show Presets Folder..." },
+        { 15, "Restore original plug-in size" },
+        { 0, "" },
     };
 
     const auto menu = build();
@@ -122,7 +131,7 @@ TEST_F (PresetMenuTest, TheThreeSwitchesAreTicked)
         for (const auto& row : rows)
         {
             const bool expected = (row.id == 9 && c.programChangeDisabled) || (row.id == 16 && c.keepMapping)
-                               || (row.id == 17 && c.outputDisabled);
+                                  || (row.id == 17 && c.outputDisabled);
             EXPECT_EQ (expected, row.ticked) << row.text;
         }
     }
@@ -191,7 +200,8 @@ TEST_F (PresetMenuTest, TicksAlongTheCurrentFilesFolders)
         const char* tickedFile;
     };
 
-    const auto path = [this] (const char* relative) { return presets.getChildFile (relative).getFullPathName(); };
+    const auto path = [this] (const char* relative)
+    { return presets.getChildFile (relative).getFullPathName(); };
     const auto separator = juce::File::getSeparatorString();
     const auto synthInOtherCase = presets.getFullPathName() + separator + "SYNTH" + separator + "Lead" + separator + "Bright.hrlprog";
 
@@ -213,8 +223,9 @@ TEST_F (PresetMenuTest, TicksAlongTheCurrentFilesFolders)
         for (const auto& folder : tree)
         {
             const bool expected = std::find_if (c.tickedFolders.begin(), c.tickedFolders.end(),
-                                                [&] (const char* name) { return folder.text == name; })
-                               != c.tickedFolders.end();
+                                                [&] (const char* name)
+                                                { return folder.text == name; })
+                                  != c.tickedFolders.end();
             EXPECT_EQ (expected, folder.ticked) << folder.text;
         }
 
