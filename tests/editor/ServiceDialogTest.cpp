@@ -10,11 +10,6 @@ using namespace harlune::test;
 
 namespace
 {
-int brightness (juce::Colour c)
-{
-    return (c.getRed() + c.getGreen() + c.getBlue()) / 3;
-}
-
 struct ServiceDialog : PanelFixture
 {
     void SetUp() override
