@@ -9,8 +9,8 @@ namespace
     {
         switch (style)
         {
-            case 1: return juce::Colour (0xffab8b09); // amber
-            case 2: return juce::Colour (0xffa96c1c); // orange
+            case 1: return juce::Colour (0xffab8b09);  // amber
+            case 2: return juce::Colour (0xffa96c1c);  // orange
             default: return juce::Colour (0xffb8b9bb); // grey
         }
     }

@@ -17,132 +17,136 @@ namespace harlune
 namespace
 {
 
-// What the button's listeners hear.
-struct Recorder : juce::Button::Listener
-{
-    void buttonClicked (juce::Button* b) override { statesAtClick.push_back (b->getToggleState()); }
-    void buttonStateChanged (juce::Button*) override { ++stateMessages; }
+    // What the button's listeners hear.
+    struct Recorder : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button* b) override { statesAtClick.push_back (b->getToggleState()); }
+        void buttonStateChanged (juce::Button*) override { ++stateMessages; }
 
-    std::vector<bool> statesAtClick;
-    int stateMessages = 0;
-};
+        std::vector<bool> statesAtClick;
+        int stateMessages = 0;
+    };
 
-struct Kind
-{
-    const char* name;
-    std::function<std::unique_ptr<MomentaryButton> (bool momentary)> make;
-};
+    struct Kind
+    {
+        const char* name;
+        std::function<std::unique_ptr<MomentaryButton> (bool momentary)> make;
+    };
 
-// Each button set up the way the panel and the preset bar set them up; the
-// arrows are always momentary.
-const Kind kinds[] = {
-    { "text button", [] (bool momentary) {
-         auto b = std::make_unique<QelButton>();
-         b->initialise ("PANIC", momentary);
-         return std::unique_ptr<MomentaryButton> (std::move (b));
-     } },
-    { "LED button", [] (bool momentary) {
-         auto b = std::make_unique<ImageToggleButton>();
-         b->setWantsKeyboardFocus (false);
-         b->momentary = momentary;
-         b->setClickingTogglesState (true);
-         return std::unique_ptr<MomentaryButton> (std::move (b));
-     } },
-    { "arrow button", [] (bool) {
-         auto b = std::make_unique<QelArrowButton>();
-         b->initialise (true);
-         b->setToggleState (false, juce::dontSendNotification);
-         return std::unique_ptr<MomentaryButton> (std::move (b));
-     } },
-};
+    // Each button set up the way the panel and the preset bar set them up; the
+    // arrows are always momentary.
+    const Kind kinds[] = {
+        { "text button", [] (bool momentary)
+          {
+              auto b = std::make_unique<QelButton>();
+              b->initialise ("PANIC", momentary);
+              return std::unique_ptr<MomentaryButton> (std::move (b));
+          } },
+        { "LED button", [] (bool momentary)
+          {
+              auto b = std::make_unique<ImageToggleButton>();
+              b->setWantsKeyboardFocus (false);
+              b->momentary = momentary;
+              b->setClickingTogglesState (true);
+              return std::unique_ptr<MomentaryButton> (std::move (b));
+          } },
+        { "arrow button", [] (bool)
+          {
+              auto b = std::make_unique<QelArrowButton>();
+              b->initialise (true);
+              b->setToggleState (false, juce::dontSendNotification);
+              return std::unique_ptr<MomentaryButton> (std::move (b));
+          } },
+    };
 
-void click (juce::Button& button)
-{
-    button.triggerClick();
-    test::dispatchPendingMessages();
-}
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        test::dispatchPendingMessages();
+    }
 
-/** Runs the message loop until the button goes dark; the milliseconds that took.
+    /** Runs the message loop until the button goes dark; the milliseconds that took.
     The framework's timer thread ticks at least every 100 ms and counts a new
     countdown from its last tick, so a 200 ms timer may fire up to 100 ms
     early: only coarse lower bounds are checked. */
-juce::uint32 millisecondsUntilDark (juce::Button& button)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (test::runMessagesUntil ([&] { return ! button.getToggleState(); }));
-    return juce::Time::getMillisecondCounter() - start;
-}
-
-TEST (MomentaryFlash, ClickLightsTheButtonAndTheFlashEndsUnannounced)
-{
-    for (const auto& kind : kinds)
+    juce::uint32 millisecondsUntilDark (juce::Button& button)
     {
-        SCOPED_TRACE (kind.name);
-        auto button = kind.make (true);
-        Recorder heard;
-        button->addListener (&heard);
-
-        click (*button);
-        EXPECT_TRUE (button->getToggleState());
-        EXPECT_EQ (heard.statesAtClick, std::vector<bool> { true });
-        EXPECT_EQ (button->getTimerInterval(), 200);
-        const auto messagesAtClick = heard.stateMessages;
-
-        EXPECT_GE (millisecondsUntilDark (*button), 90u);
-        EXPECT_FALSE (button->isTimerRunning());
-        EXPECT_EQ (heard.statesAtClick.size(), 1u);
-        EXPECT_EQ (heard.stateMessages, messagesAtClick);
-
-        button->removeListener (&heard);
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+                                             { return ! button.getToggleState(); }));
+        return juce::Time::getMillisecondCounter() - start;
     }
-}
 
-TEST (MomentaryFlash, ASecondClickDuringTheFlashKeepsItLitAndStartsThe200msAgain)
-{
-    for (const auto& kind : kinds)
+    TEST (MomentaryFlash, ClickLightsTheButtonAndTheFlashEndsUnannounced)
     {
-        SCOPED_TRACE (kind.name);
-        auto button = kind.make (true);
-        Recorder heard;
-        button->addListener (&heard);
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (kind.name);
+            auto button = kind.make (true);
+            Recorder heard;
+            button->addListener (&heard);
 
-        click (*button);
-        // 180 ms into the flash the second click: without a fresh start the
-        // flash would end within about 20 ms of it.
-        juce::Thread::sleep (180);
-        click (*button);
+            click (*button);
+            EXPECT_TRUE (button->getToggleState());
+            EXPECT_EQ (heard.statesAtClick, std::vector<bool> { true });
+            EXPECT_EQ (button->getTimerInterval(), 200);
+            const auto messagesAtClick = heard.stateMessages;
 
-        EXPECT_TRUE (button->getToggleState());
-        EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, true }));
-        EXPECT_GE (millisecondsUntilDark (*button), 60u);
-        EXPECT_EQ (heard.statesAtClick.size(), 2u);
+            EXPECT_GE (millisecondsUntilDark (*button), 90u);
+            EXPECT_FALSE (button->isTimerRunning());
+            EXPECT_EQ (heard.statesAtClick.size(), 1u);
+            EXPECT_EQ (heard.stateMessages, messagesAtClick);
 
-        button->removeListener (&heard);
+            button->removeListener (&heard);
+        }
     }
-}
 
-TEST (MomentaryFlash, WithoutMomentaryEveryClickTogglesAndIsHeard)
-{
-    for (const auto& kind : kinds)
+    TEST (MomentaryFlash, ASecondClickDuringTheFlashKeepsItLitAndStartsThe200msAgain)
     {
-        if (juce::String (kind.name) == "arrow button")
-            continue;
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (kind.name);
+            auto button = kind.make (true);
+            Recorder heard;
+            button->addListener (&heard);
 
-        SCOPED_TRACE (kind.name);
-        auto button = kind.make (false);
-        Recorder heard;
-        button->addListener (&heard);
-
-        for (int i = 0; i < 3; ++i)
+            click (*button);
+            // 180 ms into the flash the second click: without a fresh start the
+            // flash would end within about 20 ms of it.
+            juce::Thread::sleep (180);
             click (*button);
 
-        EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, false, true }));
-        EXPECT_TRUE (button->getToggleState());
-        EXPECT_FALSE (button->isTimerRunning());
+            EXPECT_TRUE (button->getToggleState());
+            EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, true }));
+            EXPECT_GE (millisecondsUntilDark (*button), 60u);
+            EXPECT_EQ (heard.statesAtClick.size(), 2u);
 
-        button->removeListener (&heard);
+            button->removeListener (&heard);
+        }
     }
-}
+
+    TEST (MomentaryFlash, WithoutMomentaryEveryClickTogglesAndIsHeard)
+    {
+        for (const auto& kind : kinds)
+        {
+            if (juce::String (kind.name) == "arrow button")
+                continue;
+
+            SCOPED_TRACE (kind.name);
+            auto button = kind.make (false);
+            Recorder heard;
+            button->addListener (&heard);
+
+            for (int i = 0; i < 3; ++i)
+                click (*button);
+
+            EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, false, true }));
+            EXPECT_TRUE (button->getToggleState());
+            EXPECT_FALSE (button->isTimerRunning());
+
+            button->removeListener (&heard);
+        }
+    }
 
 } // namespace
 } // namespace harlune
