@@ -59,6 +59,21 @@ namespace
           } },
     };
 
+    // A button of one kind with a recorder listening to it.
+    struct Watched
+    {
+        Watched (const Kind& kind, bool momentary)
+            : button (kind.make (momentary))
+        {
+            button->addListener (&heard);
+        }
+
+        ~Watched() { button->removeListener (&heard); }
+
+        std::unique_ptr<MomentaryButton> button;
+        Recorder heard;
+    };
+
     void click (juce::Button& button)
     {
         button.triggerClick();
@@ -82,9 +97,9 @@ namespace
         for (const auto& kind : kinds)
         {
             SCOPED_TRACE (kind.name);
-            auto button = kind.make (true);
-            Recorder heard;
-            button->addListener (&heard);
+            Watched watched (kind, true);
+            auto& button = watched.button;
+            auto& heard = watched.heard;
 
             click (*button);
             EXPECT_TRUE (button->getToggleState());
@@ -96,8 +111,6 @@ namespace
             EXPECT_FALSE (button->isTimerRunning());
             EXPECT_EQ (heard.statesAtClick.size(), 1u);
             EXPECT_EQ (heard.stateMessages, messagesAtClick);
-
-            button->removeListener (&heard);
         }
     }
 
@@ -106,9 +119,9 @@ namespace
         for (const auto& kind : kinds)
         {
             SCOPED_TRACE (kind.name);
-            auto button = kind.make (true);
-            Recorder heard;
-            button->addListener (&heard);
+            Watched watched (kind, true);
+            auto& button = watched.button;
+            auto& heard = watched.heard;
 
             click (*button);
             // 180 ms into the flash the second click: without a fresh start the
@@ -120,8 +133,6 @@ namespace
             EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, true }));
             EXPECT_GE (millisecondsUntilDark (*button), 60u);
             EXPECT_EQ (heard.statesAtClick.size(), 2u);
-
-            button->removeListener (&heard);
         }
     }
 
@@ -133,9 +144,9 @@ namespace
                 continue;
 
             SCOPED_TRACE (kind.name);
-            auto button = kind.make (false);
-            Recorder heard;
-            button->addListener (&heard);
+            Watched watched (kind, false);
+            auto& button = watched.button;
+            auto& heard = watched.heard;
 
             for (int i = 0; i < 3; ++i)
                 click (*button);
@@ -143,8 +154,6 @@ namespace
             EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, false, true }));
             EXPECT_TRUE (button->getToggleState());
             EXPECT_FALSE (button->isTimerRunning());
-
-            button->removeListener (&heard);
         }
     }
 
