@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the engine's concurrency test with ThreadSanitizer in its own build
-# folder (build-tsan) and runs it. Any data race or lock-order problem that
-# ThreadSanitizer sees fails the run.
+# Builds the engine's concurrency test and the editor's lifecycle tests (the
+# editor opened and closed while another thread renders and automates) with
+# ThreadSanitizer in their own build folder (build-tsan) and runs them. Any
+# data race or lock-order problem that ThreadSanitizer sees fails the run.
 #
 #   tools/tsan-check.sh            configure if needed, build, run
 #   JOBS=8 tools/tsan-check.sh     build with more parallel jobs (default 3)
@@ -25,7 +26,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
 fi
 
-cmake --build "$build" -j"$jobs" --target concurrency_tests
+cmake --build "$build" -j"$jobs" --target concurrency_tests editor_tests
 
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}" \
-    "$build/tests/concurrency_tests"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+"$build/tests/concurrency_tests"
+"$build/tests/editor_tests" --gtest_filter='EditorLifecycle.*'
+

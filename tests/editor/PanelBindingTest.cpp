@@ -103,16 +103,6 @@ struct HostSpy : juce::AudioProcessorListener
     std::map<int, int> changes;
 };
 
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
-                             juce::ModifierKeys mods, int clicks)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-             &target, &target, now, downPosition, now, clicks, false };
-}
-
-const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
 
 struct PanelBinding : PanelFixture
 {

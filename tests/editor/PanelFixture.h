@@ -81,4 +81,16 @@ inline int inkIn (const juce::Image& image, juce::Rectangle<int> box, juce::Colo
     return count;
 }
 
+/** A mouse event on the component, as the framework would deliver it. */
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition,
+                                    juce::ModifierKeys mods, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+             &target, &target, now, downPosition, now, clicks, false };
+}
+
+const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
 } // namespace harlune::test

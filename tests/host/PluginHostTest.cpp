@@ -3,12 +3,15 @@
 
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"
+#include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 using harlune::test::str;
 
@@ -312,6 +315,93 @@ TEST_P (PluginHostTest, StateChunkRoundTrips)
     EXPECT_NEAR (0.75f, secondByName["attack"]->getValue(), 1e-6f);
     EXPECT_NEAR (2.0f / 11.0f, secondByName["max voices"]->getValue(), 1e-6f);
     EXPECT_NEAR (1.0f, secondByName["dco saw enabled"]->getValue(), 1e-6f); // untouched, still its default
+}
+
+/** Runs the message loop for a while: the plug-in's window paints, its
+    timers run and parameter changes reach its controls. */
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        harlune::test::dispatchPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+/** The red channel of a screen pixel, in panel coordinates of the editor. */
+int redAt (const harlune::test::ScreenCapture& screen, int x, int y)
+{
+    return (int) ((screen.at (x, y) >> 16) & 0xff);
+}
+
+/** Captures the area until it shows what the test waits for (the plug-in
+    paints on its own schedule), for at most five seconds. */
+template <typename Condition>
+harlune::test::ScreenCapture waitForScreen (juce::Rectangle<int> area, Condition shows)
+{
+    harlune::test::ScreenCapture screen;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        runMessageLoopFor (100);
+        screen = harlune::test::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        if (screen.isValid() && shows (screen))
+            break;
+    }
+    return screen;
+}
+
+TEST_P (PluginHostTest, ShowsItsEditorWhichFollowsTheHost)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+    ASSERT_TRUE (instance->hasEditor());
+    auto* volume = parametersByName (*instance)["master volume"];
+    ASSERT_NE (nullptr, volume);
+    volume->setValueNotifyingHost (1.0f);
+    Player player (*instance);
+    player.play();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (nullptr, editor);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoopFor (500);
+
+    // A fresh user (no settings file) sees the panel at zoom 1.
+    EXPECT_EQ (796, editor->getWidth());
+    EXPECT_EQ (553, editor->getHeight());
+
+    const auto capCentreLineAt = [] (int row)
+    {
+        return [row] (const harlune::test::ScreenCapture& s) { return redAt (s, 50, row) > 0xa0; };
+    };
+
+    // The panel, not a generic editor: the DCO frame's bar and side line, the
+    // MASTER bar, and a header band row that is background through the
+    // letters. The volume fader's cap stands at the top (its bright centre
+    // line on row 268; at value 0 it would be on row 351).
+    auto screen = waitForScreen (editor->getScreenBounds(), capCentreLineAt (268));
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (0xff631f1fu, screen.at (30, 45));
+    EXPECT_EQ (0xffaaaaaau, screen.at (16, 100));
+    EXPECT_EQ (0xffafaf9bu, screen.at (30, 212));
+    for (int x = 0; x < 796; ++x)
+        ASSERT_EQ (0xff1c1c1eu, screen.at (x, 35)) << x;
+    EXPECT_GT (redAt (screen, 50, 268), 0xa0);
+    EXPECT_LT (redAt (screen, 50, 350), 0x60);
+
+    // The host moves the parameter; the fader follows.
+    volume->setValueNotifyingHost (0.0f);
+    player.play();
+    screen = waitForScreen (editor->getScreenBounds(), capCentreLineAt (350));
+    EXPECT_LT (redAt (screen, 50, 268), 0x60);
+    EXPECT_GT (redAt (screen, 50, 350), 0xa0);
+
+    editor.reset();
+    runMessageLoopFor (200);
+    EXPECT_EQ (nullptr, instance->getActiveEditor());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest,

@@ -1,0 +1,97 @@
+#include "support/XScreen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+
+namespace harlune::test
+{
+
+namespace
+{
+    using DisplayPtr = std::unique_ptr<Display, decltype (&XCloseDisplay)>;
+
+    DisplayPtr openDisplay() { return { XOpenDisplay (nullptr), &XCloseDisplay }; }
+
+    /** The window's WM_NAME as bytes, whatever its encoding (JUCE writes
+        UTF8_STRING, which XFetchName refuses). */
+    std::string nameOf (Display* display, ::Window window)
+    {
+        XTextProperty property {};
+        std::string result;
+        if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
+        {
+            result.assign (reinterpret_cast<const char*> (property.value), property.nitems);
+            XFree (property.value);
+        }
+        return result;
+    }
+
+    /** Depth-first, so that a window manager's frames are looked into. */
+    bool search (Display* display, ::Window window, const std::string& title, WindowPlace& place)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (display, window, &attributes) == 0)
+            return false;
+
+        if (attributes.map_state == IsViewable && nameOf (display, window) == title)
+        {
+            ::Window child;
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &place.x, &place.y, &child);
+            place.width = attributes.width;
+            place.height = attributes.height;
+            place.found = true;
+            return true;
+        }
+
+        ::Window root, parent;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return false;
+
+        bool found = false;
+        for (unsigned int i = 0; i < count && ! found; ++i)
+            found = search (display, children[i], title, place);
+
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+} // namespace
+
+ScreenCapture captureScreen (int x, int y, int width, int height)
+{
+    ScreenCapture capture;
+    auto display = openDisplay();
+    if (display == nullptr)
+        return capture;
+
+    XImage* image = XGetImage (display.get(), DefaultRootWindow (display.get()), x, y, (unsigned) width,
+                               (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return capture;
+
+    capture.x = x;
+    capture.y = y;
+    capture.width = width;
+    capture.height = height;
+    capture.pixels.reserve ((size_t) (width * height));
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px)
+            capture.pixels.push_back (0xff000000u | (std::uint32_t) (XGetPixel (image, px, py) & 0xffffff));
+
+    XDestroyImage (image);
+    return capture;
+}
+
+WindowPlace findWindow (const std::string& title)
+{
+    WindowPlace place;
+    if (auto display = openDisplay())
+        search (display.get(), DefaultRootWindow (display.get()), title, place);
+    return place;
+}
+
+} // namespace harlune::test

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Runs a command on a virtual X display of its own (Xvfb) with a small window
+# manager (openbox), for the tests that open real windows. Xvfb chooses a
+# free display number itself, so several of these can run side by side
+# (ctest -j). JUCE's windows expect the window manager's atoms to exist: a
+# plug-in window opened on a bare X server fails with BadAtom.
+#
+#   tools/with-display.sh COMMAND [ARGS...]
+set -eu
+
+numberFile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$numberFile" 2>/dev/null &
+server=$!
+manager=
+trap 'kill $manager "$server" 2>/dev/null; wait 2>/dev/null; rm -f "$numberFile"' EXIT INT TERM
+
+# Xvfb writes the display number once it accepts connections.
+tries=0
+while [ ! -s "$numberFile" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "with-display.sh: Xvfb did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+DISPLAY=":$(head -n 1 "$numberFile")"
+export DISPLAY
+
+openbox --sm-disable >/dev/null 2>&1 &
+manager=$!
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$manager" 2>/dev/null; then
+        echo "with-display.sh: openbox did not start" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+
+"$@"
