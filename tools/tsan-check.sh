@@ -1,8 +1,10 @@
 #!/bin/sh
-# Builds the engine's concurrency test and the editor's lifecycle tests (the
-# editor opened and closed while another thread renders and automates) with
-# ThreadSanitizer in their own build folder (build-tsan) and runs them. Any
-# data race or lock-order problem that ThreadSanitizer sees fails the run.
+# Builds the concurrency tests (the engine under three threads; the editor's
+# menu and voice-tuning writes while the processor renders) and the editor's
+# lifecycle tests (the editor opened and closed while another thread renders
+# and automates) with ThreadSanitizer in their own build folder (build-tsan)
+# and runs them. Any data race or lock-order problem that ThreadSanitizer sees
+# fails the run.
 #
 #   tools/tsan-check.sh            configure if needed, build, run
 #   JOBS=8 tools/tsan-check.sh     build with more parallel jobs (default 3)
