@@ -113,7 +113,7 @@ namespace
     {
     public:
         StandaloneWindow (const juce::String& title, juce::PropertySet* settings)
-            : DocumentWindow (title, juce::Colour (0xff1c1c1e), minimiseButton | closeButton),
+            : DocumentWindow (title, juce::Colour (0xff1c1c1e), minimiseButton | closeButton, false),
               // Outputs only: two channels out, none in.
               holder (settings, false, {}, nullptr, { juce::StandalonePluginHolder::PluginInOuts { 0, 2 } })
         {
@@ -123,6 +123,10 @@ namespace
             content = new StandaloneContent (holder, [this] { showOptionsMenu(); });
             setContentOwned (content, true);
             placeOnScreen();
+
+            // The native window is made once its size and place are known: a
+            // window manager may hold on to the size a window was mapped with.
+            addToDesktop();
         }
 
         ~StandaloneWindow() override

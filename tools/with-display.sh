@@ -31,9 +31,9 @@ export DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
 tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$manager" 2>/dev/null; then
+    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
         echo "with-display.sh: openbox did not start" >&2
         exit 1
     fi
