@@ -9,8 +9,8 @@ namespace
     {
         switch (style)
         {
-            case 1: return juce::Colour (0xffab8b09); // amber
-            case 2: return juce::Colour (0xffa96c1c); // orange
+            case 1: return juce::Colour (0xffab8b09);  // amber
+            case 2: return juce::Colour (0xffa96c1c);  // orange
             default: return juce::Colour (0xffb8b9bb); // grey
         }
     }
@@ -27,31 +27,24 @@ void ImageToggleButton::paintButton (juce::Graphics& g, bool, bool)
     const auto cx = w * 0.5f;
     const auto capW = w - 8.0f;
 
-    if (getToggleState())
+    const auto on = getToggleState();
+
+    if (on)
     {
         juce::ColourGradient glow (juce::Colour (0x44ff0000), cx, 20.0f, juce::Colour (0x00330000), cx + 20.0f, 40.0f, true);
         glow.addColour (0.5, juce::Colour (0x22550000));
         g.setGradientFill (glow);
         g.fillEllipse (cx - 20.0f, 0.0f, 40.0f, 40.0f);
-
-        g.setColour (juce::Colour (0xff020202));
-        g.fillEllipse (cx - 5.0f, 15.0f, 10.0f, 10.0f);
-
-        juce::ColourGradient lamp (juce::Colour (0xffaa0202), cx, 20.0f, juce::Colour (0xff880202), cx + 5.0f, 25.0f, true);
-        lamp.addColour (0.5, juce::Colour (0xff880100));
-        g.setGradientFill (lamp);
-        g.fillEllipse (cx - 4.0f, 16.0f, 8.0f, 8.0f);
     }
-    else
-    {
-        g.setColour (juce::Colour (0xff020202));
-        g.fillEllipse (cx - 5.0f, 15.0f, 10.0f, 10.0f);
 
-        juce::ColourGradient lamp (juce::Colour (0xff440000), cx, 20.0f, juce::Colour (0xff660000), cx + 5.0f, 25.0f, true);
-        lamp.addColour (0.5, juce::Colour (0xff330000));
-        g.setGradientFill (lamp);
-        g.fillEllipse (cx - 4.0f, 16.0f, 8.0f, 8.0f);
-    }
+    g.setColour (juce::Colour (0xff020202));
+    g.fillEllipse (cx - 5.0f, 15.0f, 10.0f, 10.0f);
+
+    juce::ColourGradient lamp (juce::Colour (on ? 0xffaa0202 : 0xff440000), cx, 20.0f,
+                               juce::Colour (on ? 0xff880202 : 0xff660000), cx + 5.0f, 25.0f, true);
+    lamp.addColour (0.5, juce::Colour (on ? 0xff880100 : 0xff330000));
+    g.setGradientFill (lamp);
+    g.fillEllipse (cx - 4.0f, 16.0f, 8.0f, 8.0f);
 
     const auto base = capColour (style);
 

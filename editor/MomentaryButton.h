@@ -15,6 +15,8 @@ class MomentaryButton : public juce::Button,
                         public juce::Timer
 {
 public:
+    ~MomentaryButton() override;
+
     /** Flash mode; set before the button is first shown. */
     bool momentary = false;
 
@@ -22,7 +24,6 @@ public:
 
 protected:
     explicit MomentaryButton (const juce::String& name);
-    ~MomentaryButton() override;
 
     void clicked() override;
     void timerCallback() override;
