@@ -389,15 +389,15 @@ TEST_P (PluginHostTest, ShowsItsEditorWhichFollowsTheHost)
                 if ((x < 205 || x >= 553) && s.at (x, 35) != 0xff1c1c1eu)
                     return false;
             return s.at (30, 45) == 0xff631f1fu && s.at (16, 100) == 0xffaaaaaau && s.at (30, 212) == 0xffafaf9bu
-                && redAt (s, 50, capRow) > 0xa0 && redAt (s, 50, otherRow) < 0x60;
+                   && redAt (s, 50, capRow) > 0xa0 && redAt (s, 50, otherRow) < 0x60;
         };
     };
 
     const auto describe = [] (const harlune::test::ScreenCapture& s)
     {
         return juce::String::toHexString ((int) s.at (30, 45)) + " " + juce::String::toHexString ((int) s.at (16, 100)) + " "
-             + juce::String::toHexString ((int) s.at (30, 212)) + " " + juce::String::toHexString ((int) s.at (0, 35))
-             + " cap rows " + juce::String (redAt (s, 50, 268)) + " " + juce::String (redAt (s, 50, 350));
+               + juce::String::toHexString ((int) s.at (30, 212)) + " " + juce::String::toHexString ((int) s.at (0, 35))
+               + " cap rows " + juce::String (redAt (s, 50, 268)) + " " + juce::String (redAt (s, 50, 350));
     };
 
     auto screen = waitForScreen (editor->getScreenBounds(), showsPanelWithCapAt (268, 350));

@@ -57,7 +57,7 @@ struct RunningStandalone
         std::string text = describeWindows();
         if (! process.isRunning())
             text += "; ended with " + std::to_string (process.getExitCode()) + ": "
-                  + process.readAllProcessOutput().toStdString();
+                    + process.readAllProcessOutput().toStdString();
         return text;
     }
 
@@ -66,7 +66,7 @@ struct RunningStandalone
         std::string text;
         for (const auto& place : findWindows ("QEL Harlune-V2"))
             text += " " + std::to_string (place.width) + "x" + std::to_string (place.height) + "+"
-                  + std::to_string (place.x) + "+" + std::to_string (place.y);
+                    + std::to_string (place.x) + "+" + std::to_string (place.y);
         return text.empty() ? " none" : text;
     }
 
@@ -108,7 +108,8 @@ TEST_F (StandaloneWindow, ShowsThePanelRightBelowTheOptionsStrip)
     // The bottom right frame is painted last.
     const auto screen = RunningStandalone::waitForPaint (window, 440, stripHeight + 528, 0xff0d417bu);
     ASSERT_TRUE (screen.isValid());
-    const auto panel = [&] (int x, int y) { return screen.at (x, stripHeight + y); };
+    const auto panel = [&] (int x, int y)
+    { return screen.at (x, stripHeight + y); };
 
     // The header bands: rows wholly inside a band are background through the
     // letters, beside the controls at the top centre ("SC" and the preset

@@ -87,7 +87,8 @@ ScreenCapture captureScreen (int x, int y, int width, int height)
 
 void ignoreXErrors()
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    XSetErrorHandler ([] (Display*, XErrorEvent*)
+                      { return 0; });
 }
 
 std::vector<WindowPlace> findWindows (const std::string& title)
