@@ -55,7 +55,8 @@ namespace
     {
     public:
         StandaloneContent (juce::StandalonePluginHolder& h, std::function<void()> showMenu)
-            : holder (h), strip (std::move (showMenu))
+            : holder (h),
+              strip (std::move (showMenu))
         {
             addAndMakeVisible (strip);
             createEditor();
@@ -113,16 +114,21 @@ namespace
     {
     public:
         StandaloneWindow (const juce::String& title, juce::PropertySet* settings)
-            : DocumentWindow (title, juce::Colour (0xff1c1c1e), minimiseButton | closeButton),
+            : DocumentWindow (title, juce::Colour (0xff1c1c1e), minimiseButton | closeButton, false),
               // Outputs only: two channels out, none in.
               holder (settings, false, {}, nullptr, { juce::StandalonePluginHolder::PluginInOuts { 0, 2 } })
         {
             setUsingNativeTitleBar (true);
             setResizable (false, false);
 
-            content = new StandaloneContent (holder, [this] { showOptionsMenu(); });
+            content = new StandaloneContent (holder, [this]
+                                             { showOptionsMenu(); });
             setContentOwned (content, true);
             placeOnScreen();
+
+            // The native window is made once its size and place are known: a
+            // window manager may hold on to the size a window was mapped with.
+            addToDesktop();
         }
 
         ~StandaloneWindow() override
@@ -172,12 +178,16 @@ namespace
         {
             juce::PopupMenu menu;
             menu.setLookAndFeel (&content->getStrip().getLookAndFeel());
-            menu.addItem ("Audio/MIDI Settings...", [this] { holder.showAudioSettingsDialog(); });
+            menu.addItem ("Audio/MIDI Settings...", [this]
+                          { holder.showAudioSettingsDialog(); });
             menu.addSeparator();
-            menu.addItem ("Save current state...", [this] { holder.askUserToSaveState(); });
-            menu.addItem ("Load a saved state...", [this] { holder.askUserToLoadState(); });
+            menu.addItem ("Save current state...", [this]
+                          { holder.askUserToSaveState(); });
+            menu.addItem ("Load a saved state...", [this]
+                          { holder.askUserToLoadState(); });
             menu.addSeparator();
-            menu.addItem ("Reset to default state", [this] { resetToDefaultState(); });
+            menu.addItem ("Reset to default state", [this]
+                          { resetToDefaultState(); });
             menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (content->getStrip().optionsButton));
         }
 
@@ -210,9 +220,9 @@ namespace
             options.applicationName = getApplicationName();
             options.filenameSuffix = ".settings";
             options.osxLibrarySubFolder = "Application Support";
-           #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
             options.folderName = "~/.config";
-           #endif
+#endif
             properties.setStorageParameters (options);
         }
 
@@ -239,10 +249,10 @@ namespace
                 window->getHolder().savePluginState();
 
             if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-                juce::Timer::callAfterDelay (100, [] {
+                juce::Timer::callAfterDelay (100, []
+                                             {
                     if (auto* app = juce::JUCEApplicationBase::getInstance())
-                        app->systemRequestedQuit();
-                });
+                        app->systemRequestedQuit(); });
             else
                 quit();
         }

@@ -32,7 +32,7 @@ export DISPLAY
 # looks up without creating them when it opens the display: openbox
 # announces itself before it has created all of them.
 managerReady() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window || return 1
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || return 1
     atoms=$(xlsatoms 2>/dev/null) || return 1
     for name in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
                 _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
@@ -45,7 +45,7 @@ manager=$!
 tries=0
 until managerReady; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$manager" 2>/dev/null; then
+    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
         echo "with-display.sh: openbox did not start" >&2
         exit 1
     fi

@@ -67,7 +67,7 @@ TEST_F (EditorLifecycle, OpensAndClosesWhileAnotherThreadRendersAndAutomates)
     std::atomic<int> blocks { 0 };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (1);
@@ -89,8 +89,7 @@ TEST_F (EditorLifecycle, OpensAndClosesWhileAnotherThreadRendersAndAutomates)
             core->processBlock (buffer, midi);
             ++block;
             blocks.store (block);
-        }
-    });
+        } });
 
     for (int i = 0; i < openings; ++i)
     {

@@ -20,7 +20,8 @@ struct EditorZoom : PanelFixture
         destroyCore();
         settingsFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                                     "  <VALUE name=\"scale\" val=\"" + text + "\"/>\n</PROPERTIES>\n"));
+                                                     "  <VALUE name=\"scale\" val=\""
+                                                     + text + "\"/>\n</PROPERTIES>\n"));
         recreateCore();
     }
 
@@ -40,13 +41,8 @@ struct EditorZoom : PanelFixture
     /** Drags the corner resizer by this distance. */
     void dragResizer (int dx, int dy)
     {
-        // Through Component, where the mouse callbacks are public.
-        juce::Component& resizer = *editor->getResizer();
         const juce::Point<float> start (8.0f, 8.0f);
-        const auto end = start.translated ((float) dx, (float) dy);
-        resizer.mouseDown (mouseEvent (resizer, start, start, leftButton, 1));
-        resizer.mouseDrag (mouseEvent (resizer, end, start, leftButton, 1));
-        resizer.mouseUp (mouseEvent (resizer, end, start, leftButton, 1));
+        drag (*editor->getResizer(), start, start.translated ((float) dx, (float) dy));
     }
 
     juce::Rectangle<int> size() const { return editor->getLocalBounds(); }
@@ -142,10 +138,20 @@ TEST_F (EditorZoom, AStoredScaleThatCannotBeShownFallsBackToAUsableSize)
         const char* stored;
         int width, height;
     } cases[] = {
-        { "0", 796, 553 },      { "-1.5", 796, 553 },    { "abc", 796, 553 },     { "", 796, 553 },
-        { "nan", 796, 553 },    { "inf", 796, 553 },     { "-inf", 796, 553 },    { "1e400", 796, 553 },
-        { "1e9", 1999, 1389 },  { "3", 1999, 1389 },     { "0.01", 431, 300 },    { "1e-30", 431, 300 },
-        { "2.5", 1990, 1382 },  { "0.6", 477, 331 },
+        { "0", 796, 553 },
+        { "-1.5", 796, 553 },
+        { "abc", 796, 553 },
+        { "", 796, 553 },
+        { "nan", 796, 553 },
+        { "inf", 796, 553 },
+        { "-inf", 796, 553 },
+        { "1e400", 796, 553 },
+        { "1e9", 1999, 1389 },
+        { "3", 1999, 1389 },
+        { "0.01", 431, 300 },
+        { "1e-30", 431, 300 },
+        { "2.5", 1990, 1382 },
+        { "0.6", 477, 331 },
     };
 
     for (const auto& c : cases)

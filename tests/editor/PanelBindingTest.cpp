@@ -14,7 +14,17 @@ using namespace harlune::test;
 namespace
 {
 
-enum class Kind { fader, switch2, switch3, led, textButton, momentaryButton, comboBox, valueLabel };
+enum class Kind
+{
+    fader,
+    switch2,
+    switch3,
+    led,
+    textButton,
+    momentaryButton,
+    comboBox,
+    valueLabel
+};
 
 struct Row
 {
@@ -103,7 +113,6 @@ struct HostSpy : juce::AudioProcessorListener
     std::map<int, int> changes;
 };
 
-
 struct PanelBinding : PanelFixture
 {
     void SetUp() override
@@ -122,10 +131,14 @@ struct PanelBinding : PanelFixture
     juce::Component* find (const Row& row)
     {
         const juce::String id (row.id);
-        if (id == "lfoRateLabel") return &panel().lfoRateLabel;
-        if (id == "masterTuneLabel") return &panel().masterTuneLabel;
-        if (id == "arpRateLabel") return &panel().arpRateLabel;
-        if (id == "serviceButton") return &panel().serviceButton;
+        if (id == "lfoRateLabel")
+            return &panel().lfoRateLabel;
+        if (id == "masterTuneLabel")
+            return &panel().masterTuneLabel;
+        if (id == "arpRateLabel")
+            return &panel().arpRateLabel;
+        if (id == "serviceButton")
+            return &panel().serviceButton;
         return panel().findControl (id);
     }
 
@@ -381,13 +394,13 @@ TEST_F (PanelBinding, DoubleClickAndAltClickGiveTheDefault)
 
         const juce::Point<float> centre (7.0f, 20.0f);
         hostSets (row.id, defaultValue > 0.5f ? 0.1f : 0.9f);
-        slider->mouseDoubleClick (mouseEvent (*slider, centre, centre, leftButton, 2));
+        slider->mouseDoubleClick (mouseEvent (*slider, centre, centre));
         EXPECT_NEAR (defaultValue, parameter (row.id).getValue(), 1e-6f);
 
         hostSets (row.id, defaultValue > 0.5f ? 0.1f : 0.9f);
-        const auto alt = leftButton.withFlags (juce::ModifierKeys::altModifier);
-        slider->mouseDown (mouseEvent (*slider, centre, centre, alt, 1));
-        slider->mouseUp (mouseEvent (*slider, centre, centre, alt, 1));
+        const auto alt = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+        slider->mouseDown (mouseEvent (*slider, centre, centre, alt));
+        slider->mouseUp (mouseEvent (*slider, centre, centre, {}));
         EXPECT_NEAR (defaultValue, parameter (row.id).getValue(), 1e-6f);
     }
 
@@ -400,8 +413,7 @@ TEST_F (PanelBinding, SwitchesSweepInTenPixelsPerPosition)
     {
         const char* id;
         int fullSweep;
-    } switches[] = { { "dcopwmmode", 30 }, { "octavetranspose", 30 }, { "portamentomode", 30 },
-                     { "filterenvelopemode", 20 }, { "vcamode", 20 } };
+    } switches[] = { { "dcopwmmode", 30 }, { "octavetranspose", 30 }, { "portamentomode", 30 }, { "filterenvelopemode", 20 }, { "vcamode", 20 } };
 
     for (const auto& s : switches)
     {
@@ -412,10 +424,7 @@ TEST_F (PanelBinding, SwitchesSweepInTenPixelsPerPosition)
         for (const auto& [pixels, expected] : { std::pair { s.fullSweep, 1.0f }, std::pair { s.fullSweep / 2, 0.5f } })
         {
             hostSets (s.id, 0.0f);
-            const auto end = start.translated (0.0f, (float) -pixels);
-            knob->mouseDown (mouseEvent (*knob, start, start, leftButton, 1));
-            knob->mouseDrag (mouseEvent (*knob, end, start, leftButton, 1));
-            knob->mouseUp (mouseEvent (*knob, end, start, leftButton, 1));
+            drag (*knob, start, start.translated (0.0f, (float) -pixels));
             EXPECT_NEAR (expected, parameter (s.id).getValue(), 1e-6f) << pixels << " pixels";
         }
     }

@@ -3,8 +3,6 @@
 #include "PanelFixture.h"
 #include "support/MessageLoop.h"
 
-#include <thread>
-
 using namespace harlune;
 using namespace harlune::test;
 
@@ -27,17 +25,6 @@ struct ValueLabels : PanelFixture
     {
         for (auto* label : { &panel().lfoRateLabel, &panel().arpRateLabel, &panel().masterTuneLabel })
             label->setText ("?", juce::dontSendNotification);
-    }
-
-    /** Runs the message loop for a while, timers included. */
-    static void runFor (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            dispatchPendingMessages();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
     }
 };
 
@@ -174,8 +161,9 @@ TEST_F (ValueLabels, PanicSendsOneOnlyFromZeroAndItsFlashIsNotHeard)
     EXPECT_EQ (1, sent);
 
     // The flash ends after 200 ms without telling the parameter.
-    runFor (400);
-    EXPECT_FALSE (panel().panicButton.getToggleState());
+    auto& button = panel().panicButton;
+    EXPECT_TRUE (runMessagesUntil ([&]
+                                   { return ! button.getToggleState(); }));
     EXPECT_EQ (1.0f, panic.getValue());
     EXPECT_EQ (1, sent);
 
@@ -183,7 +171,8 @@ TEST_F (ValueLabels, PanicSendsOneOnlyFromZeroAndItsFlashIsNotHeard)
     panel().panicButton.triggerClick();
     dispatchPendingMessages();
     EXPECT_EQ (1, sent);
-    runFor (400);
+    EXPECT_TRUE (runMessagesUntil ([&]
+                                   { return ! button.getToggleState(); }));
 
     // Once something has set it back to 0, a click sends 1 again.
     set (ParameterIds::panic, 0.0f);

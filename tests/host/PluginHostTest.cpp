@@ -317,6 +317,9 @@ TEST_P (PluginHostTest, StateChunkRoundTrips)
     EXPECT_NEAR (1.0f, secondByName["dco saw enabled"]->getValue(), 1e-6f); // untouched, still its default
 }
 
+// Before any copy of JUCE in this process opens the display.
+const bool xErrorsIgnored = (harlune::test::ignoreXErrors(), true);
+
 /** Runs the message loop for a while: the plug-in's window paints, its
     timers run and parameter changes reach its controls. */
 void runMessageLoopFor (int milliseconds)
@@ -373,31 +376,39 @@ TEST_P (PluginHostTest, ShowsItsEditorWhichFollowsTheHost)
     EXPECT_EQ (796, editor->getWidth());
     EXPECT_EQ (553, editor->getHeight());
 
-    const auto capCentreLineAt = [] (int row)
-    {
-        return [row] (const harlune::test::ScreenCapture& s) { return redAt (s, 50, row) > 0xa0; };
-    };
-
     // The panel, not a generic editor: the DCO frame's bar and side line, the
     // MASTER bar, and a header band row that is background through the
-    // letters. The volume fader's cap stands at the top (its bright centre
-    // line on row 268; at value 0 it would be on row 351).
-    auto screen = waitForScreen (editor->getScreenBounds(), capCentreLineAt (268));
+    // letters (beside the controls at the top centre). The volume fader's
+    // cap shows its bright centre line on row 268 at value 1, on row 350 at
+    // value 0.
+    const auto showsPanelWithCapAt = [] (int capRow, int otherRow)
+    {
+        return [=] (const harlune::test::ScreenCapture& s)
+        {
+            for (int x = 0; x < 796; ++x)
+                if ((x < 205 || x >= 553) && s.at (x, 35) != 0xff1c1c1eu)
+                    return false;
+            return s.at (30, 45) == 0xff631f1fu && s.at (16, 100) == 0xffaaaaaau && s.at (30, 212) == 0xffafaf9bu
+                   && redAt (s, 50, capRow) > 0xa0 && redAt (s, 50, otherRow) < 0x60;
+        };
+    };
+
+    const auto describe = [] (const harlune::test::ScreenCapture& s)
+    {
+        return juce::String::toHexString ((int) s.at (30, 45)) + " " + juce::String::toHexString ((int) s.at (16, 100)) + " "
+               + juce::String::toHexString ((int) s.at (30, 212)) + " " + juce::String::toHexString ((int) s.at (0, 35))
+               + " cap rows " + juce::String (redAt (s, 50, 268)) + " " + juce::String (redAt (s, 50, 350));
+    };
+
+    auto screen = waitForScreen (editor->getScreenBounds(), showsPanelWithCapAt (268, 350));
     ASSERT_TRUE (screen.isValid());
-    EXPECT_EQ (0xff631f1fu, screen.at (30, 45));
-    EXPECT_EQ (0xffaaaaaau, screen.at (16, 100));
-    EXPECT_EQ (0xffafaf9bu, screen.at (30, 212));
-    for (int x = 0; x < 796; ++x)
-        ASSERT_EQ (0xff1c1c1eu, screen.at (x, 35)) << x;
-    EXPECT_GT (redAt (screen, 50, 268), 0xa0);
-    EXPECT_LT (redAt (screen, 50, 350), 0x60);
+    EXPECT_TRUE (showsPanelWithCapAt (268, 350) (screen)) << describe (screen);
 
     // The host moves the parameter; the fader follows.
     volume->setValueNotifyingHost (0.0f);
     player.play();
-    screen = waitForScreen (editor->getScreenBounds(), capCentreLineAt (350));
-    EXPECT_LT (redAt (screen, 50, 268), 0x60);
-    EXPECT_GT (redAt (screen, 50, 350), 0xa0);
+    screen = waitForScreen (editor->getScreenBounds(), showsPanelWithCapAt (350, 268));
+    EXPECT_TRUE (showsPanelWithCapAt (350, 268) (screen)) << describe (screen);
 
     editor.reset();
     runMessageLoopFor (200);

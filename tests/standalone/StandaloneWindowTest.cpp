@@ -10,12 +10,15 @@
 #include <thread>
 
 using harlune::test::captureScreen;
-using harlune::test::findWindow;
+using harlune::test::findWindows;
 
 namespace
 {
 
 constexpr int stripHeight = 28; // the options strip above the panel
+
+// Windows may go while the test walks the window tree.
+const bool xErrorsIgnored = (harlune::test::ignoreXErrors(), true);
 
 juce::File settingsFile()
 {
@@ -28,25 +31,59 @@ struct RunningStandalone
 {
     RunningStandalone()
     {
-        started = process.start (juce::StringArray { HARLUNE_STANDALONE_APP }, 0);
+        started = process.start (juce::StringArray { HARLUNE_STANDALONE_APP },
+                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     }
 
     ~RunningStandalone() { process.kill(); }
 
     /** Waits up to 30 seconds for its window to show at this size. */
-    harlune::test::WindowPlace waitForWindow (int width, int height)
+    static harlune::test::WindowPlace waitForWindow (int width, int height)
     {
-        harlune::test::WindowPlace place;
         for (int attempt = 0; attempt < 300; ++attempt)
         {
-            place = findWindow ("QEL Harlune-V2");
-            if (place.found && place.width == width && place.height == height)
+            for (const auto& place : findWindows ("QEL Harlune-V2"))
+                if (place.width == width && place.height == height)
+                    return place;
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return {};
+    }
+
+    /** The windows of the application's name, and the application's state
+        and output, for a failure message. */
+    std::string describe()
+    {
+        std::string text = describeWindows();
+        if (! process.isRunning())
+            text += "; ended with " + std::to_string (process.getExitCode()) + ": "
+                    + process.readAllProcessOutput().toStdString();
+        return text;
+    }
+
+    static std::string describeWindows()
+    {
+        std::string text;
+        for (const auto& place : findWindows ("QEL Harlune-V2"))
+            text += " " + std::to_string (place.width) + "x" + std::to_string (place.height) + "+"
+                    + std::to_string (place.x) + "+" + std::to_string (place.y);
+        return text.empty() ? " none" : text;
+    }
+
+    /** The window's pixels once the pixel at (x, y) has this colour (the
+        panel has painted), waiting up to 10 seconds. */
+    static harlune::test::ScreenCapture waitForPaint (const harlune::test::WindowPlace& window,
+                                                      int x, int y, std::uint32_t colour)
+    {
+        harlune::test::ScreenCapture screen;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            screen = captureScreen (window.x, window.y, window.width, window.height);
+            if (screen.isValid() && screen.at (x, y) == colour)
                 break;
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
-        // Give the panel time to paint once it is the right size.
-        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-        return place;
+        return screen;
     }
 
     juce::ChildProcess process;
@@ -66,13 +103,13 @@ TEST_F (StandaloneWindow, ShowsThePanelRightBelowTheOptionsStrip)
     RunningStandalone app;
     ASSERT_TRUE (app.started);
     const auto window = app.waitForWindow (796, stripHeight + 553);
-    ASSERT_TRUE (window.found);
-    ASSERT_EQ (796, window.width);
-    ASSERT_EQ (stripHeight + 553, window.height);
+    ASSERT_TRUE (window.found) << "no window of 796 x " << stripHeight + 553 << "; windows:" << app.describe();
 
-    const auto screen = captureScreen (window.x, window.y, window.width, window.height);
+    // The bottom right frame is painted last.
+    const auto screen = RunningStandalone::waitForPaint (window, 440, stripHeight + 528, 0xff0d417bu);
     ASSERT_TRUE (screen.isValid());
-    const auto panel = [&] (int x, int y) { return screen.at (x, stripHeight + y); };
+    const auto panel = [&] (int x, int y)
+    { return screen.at (x, stripHeight + y); };
 
     // The header bands: rows wholly inside a band are background through the
     // letters, beside the controls at the top centre ("SC" and the preset
@@ -114,13 +151,11 @@ TEST_F (StandaloneWindow, OpensAtTheStoredZoom)
     RunningStandalone app;
     ASSERT_TRUE (app.started);
     const auto window = app.waitForWindow (1034, stripHeight + 718);
-    ASSERT_TRUE (window.found);
-    EXPECT_EQ (1034, window.width);
-    EXPECT_EQ (stripHeight + 718, window.height);
+    ASSERT_TRUE (window.found) << "no window of 1034 x " << stripHeight + 718 << "; windows:" << app.describe();
 
     // The panel is drawn zoomed: the DCO bar, 20 rows high at 42, now
     // covers rows 55 to 80.
-    const auto screen = captureScreen (window.x, window.y, window.width, window.height);
+    const auto screen = RunningStandalone::waitForPaint (window, 40, stripHeight + 280, 0xffafaf9bu);
     ASSERT_TRUE (screen.isValid());
     EXPECT_EQ (0xff631f1fu, screen.at (40, stripHeight + 57));
     EXPECT_EQ (0xff631f1fu, screen.at (40, stripHeight + 78));

@@ -18,6 +18,12 @@ int main (int argc, char** argv)
         return 2;
     setenv ("HOME", home, 1);
 
+    // Without a DISPLAY, JUCE would try display :0, which may be another
+    // test's virtual display (tools/with-display.sh) that goes away under it.
+    // Tests that need a display are given one; the others get none.
+    if (const char* display = getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", ":4095", 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -29,35 +29,34 @@ namespace
     }
 
     /** Depth-first, so that a window manager's frames are looked into. */
-    bool search (Display* display, ::Window window, const std::string& title, WindowPlace& place)
+    void search (Display* display, ::Window window, const std::string& title, std::vector<WindowPlace>& found)
     {
         XWindowAttributes attributes;
         if (XGetWindowAttributes (display, window, &attributes) == 0)
-            return false;
+            return;
 
         if (attributes.map_state == IsViewable && nameOf (display, window) == title)
         {
+            WindowPlace place;
             ::Window child;
             XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &place.x, &place.y, &child);
             place.width = attributes.width;
             place.height = attributes.height;
             place.found = true;
-            return true;
+            found.push_back (place);
         }
 
         ::Window root, parent;
         ::Window* children = nullptr;
         unsigned int count = 0;
         if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return false;
+            return;
 
-        bool found = false;
-        for (unsigned int i = 0; i < count && ! found; ++i)
-            found = search (display, children[i], title, place);
+        for (unsigned int i = 0; i < count; ++i)
+            search (display, children[i], title, found);
 
         if (children != nullptr)
             XFree (children);
-        return found;
     }
 } // namespace
 
@@ -86,12 +85,18 @@ ScreenCapture captureScreen (int x, int y, int width, int height)
     return capture;
 }
 
-WindowPlace findWindow (const std::string& title)
+void ignoreXErrors()
 {
-    WindowPlace place;
+    XSetErrorHandler ([] (Display*, XErrorEvent*)
+                      { return 0; });
+}
+
+std::vector<WindowPlace> findWindows (const std::string& title)
+{
+    std::vector<WindowPlace> found;
     if (auto display = openDisplay())
-        search (display.get(), DefaultRootWindow (display.get()), title, place);
-    return place;
+        search (display.get(), DefaultRootWindow (display.get()), title, found);
+    return found;
 }
 
 } // namespace harlune::test

@@ -31,7 +31,16 @@ struct WindowPlace
     int x = 0, y = 0, width = 0, height = 0; // on screen
 };
 
-/** The first viewable top-level window whose name is the title. */
-WindowPlace findWindow (const std::string& title);
+/** Every viewable window whose name is the title (an application may have
+    several windows of its name, not all of them its main window). */
+std::vector<WindowPlace> findWindows (const std::string& title);
+
+/** Makes X errors non-fatal for the whole process, as JUCE's own handler
+    does. Where two copies of JUCE share a process (a host and a plug-in),
+    each installs its handler and restores the one it found when it shuts
+    down, so the host's can end up replaced by Xlib's default, which ends the
+    process at the first error; installed first, this one is what they
+    restore. */
+void ignoreXErrors();
 
 } // namespace harlune::test
