@@ -101,6 +101,22 @@ TEST_F (PresetMenuOnScreen, AnyMouseButtonOpensTheMenuAndDismissingItChangesNoth
     }
 }
 
+TEST_F (PresetMenuOnScreen, AMenuResultForAClosedEditorIsDropped)
+{
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    chooser().mouseDown (mouseEvent (chooser(), { 100, 10 }, { 100, 10 }));
+    ASSERT_TRUE (runMessagesUntil ([&]
+                                   { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
+
+    // The host closes the editor while its menu is open.
+    editor.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (runMessagesUntil ([&]
+                                   { return juce::Desktop::getInstance().getNumComponents() == windowsBefore - 1; }));
+    dispatchPendingMessages();
+    EXPECT_EQ (juce::String(), core->getCurrentProgramPath());
+}
+
 TEST_F (PresetMenuOnScreen, ARealFileDialogOpensAndIsCancelled)
 {
     chooser().menuItemChosen (PresetMenuState::loadPresetId);
