@@ -14,30 +14,31 @@ server=$!
 manager=
 trap 'kill $manager "$server" 2>/dev/null; wait 2>/dev/null; rm -f "$numberFile"' EXIT INT TERM
 
+# wait_for NAME PID CONDITION...: waits up to 30 s for the condition to hold,
+# as long as the process lives.
+wait_for() {
+    name=$1 pid=$2
+    shift 2
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "with-display.sh: $name did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
 # Xvfb writes the display number once it accepts connections.
-tries=0
-while [ ! -s "$numberFile" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "with-display.sh: Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_for Xvfb "$server" test -s "$numberFile"
 
 DISPLAY=":$(head -n 1 "$numberFile")"
 export DISPLAY
 
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
-        echo "with-display.sh: openbox did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_for openbox "$manager" managing
 
 "$@"
