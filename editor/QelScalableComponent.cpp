@@ -293,6 +293,9 @@ void QelScalableComponent::buttonClicked (juce::Button* button)
 
 void QelScalableComponent::timerCallback()
 {
+    // Runs every 50 ms for the parts of the panel that poll the processor:
+    // the preset bar's program name and the open service dialog, which are
+    // not part of the panel yet.
 }
 
 void QelScalableComponent::updateValueTexts (juce::Component* changed)
