@@ -302,8 +302,10 @@ void QelScalableComponent::buttonClicked (juce::Button* button)
 
 void QelScalableComponent::timerCallback()
 {
-    // The dialog's knobs follow the voice tunings (a host may restore them)
-    // and the name box follows the program, whatever changed it.
+    // Every 50 ms for the parts of the panel that poll the processor: the
+    // open service dialog's knobs follow the voice tunings (a host may
+    // restore them) and the preset bar's name follows the program, whatever
+    // changed it.
     if (processor->getSynthParams()->serviceMode)
         serviceDialog->refreshFromVoices();
 

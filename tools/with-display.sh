@@ -14,24 +14,35 @@ server=$!
 manager=
 trap 'kill $manager "$server" 2>/dev/null; wait 2>/dev/null; rm -f "$numberFile"' EXIT INT TERM
 
+# wait_for NAME PID CONDITION...: waits up to 30 s for the condition to hold,
+# as long as the process lives.
+wait_for() {
+    name=$1 pid=$2
+    shift 2
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 600 ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "with-display.sh: $name did not start" >&2
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
 # Xvfb writes the display number once it accepts connections.
-tries=0
-while [ ! -s "$numberFile" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "with-display.sh: Xvfb did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_for Xvfb "$server" test -s "$numberFile"
 
 DISPLAY=":$(head -n 1 "$numberFile")"
 export DISPLAY
 
+openbox --sm-disable >/dev/null 2>&1 &
+manager=$!
+
 # Ready once the manager has announced itself and created the atoms JUCE
 # looks up without creating them when it opens the display: openbox
 # announces itself before it has created all of them.
-managerReady() {
+managing() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || return 1
     atoms=$(xlsatoms 2>/dev/null) || return 1
     for name in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
@@ -39,17 +50,6 @@ managerReady() {
         printf '%s\n' "$atoms" | awk -v name="$name" '$2 == name { found = 1 } END { exit ! found }' || return 1
     done
 }
-
-openbox --sm-disable >/dev/null 2>&1 &
-manager=$!
-tries=0
-until managerReady; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ] || ! kill -0 "$manager" 2>/dev/null; then
-        echo "with-display.sh: openbox did not start" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
+wait_for openbox "$manager" managing
 
 "$@"

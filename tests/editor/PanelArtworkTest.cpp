@@ -73,6 +73,57 @@ const ScaleBox scales[] = {
     { 715, 433, 51 },
 };
 
+// The 46 fader captions' boxes in drawing order, with the faders where the
+// layout puts them.
+const juce::Rectangle<int> captionBoxes[] = {
+    { 476, 72, 48, 20 },
+    { 522, 72, 48, 20 },
+    { 630, 72, 48, 20 },
+    { 677, 72, 48, 20 },
+    { 722, 72, 48, 20 },
+    { 405, 72, 48, 20 },
+    { 288, 72, 48, 20 },
+    { 334, 72, 48, 20 },
+    { 29, 72, 48, 20 },
+    { 75, 72, 48, 20 },
+    { 29, 240, 48, 20 },
+    { 100, 240, 48, 20 },
+    { 293, 240, 48, 20 },
+    { 338, 240, 48, 20 },
+    { 385, 240, 48, 20 },
+    { 430, 240, 48, 20 },
+    { 502, 240, 48, 20 },
+    { 546, 230, 48, 20 },
+    { 546, 240, 48, 20 },
+    { 155, 230, 58, 20 },
+    { 155, 240, 58, 20 },
+    { 591, 230, 58, 20 },
+    { 591, 240, 58, 20 },
+    { 636, 230, 58, 20 },
+    { 636, 240, 58, 20 },
+    { 696, 240, 48, 20 },
+    { 730, 240, 48, 20 },
+    { 164, 406, 48, 20 },
+    { 234, 396, 48, 20 },
+    { 234, 406, 48, 20 },
+    { 280, 396, 48, 20 },
+    { 280, 406, 48, 20 },
+    { 372, 396, 48, 20 },
+    { 372, 406, 48, 20 },
+    { 326, 396, 48, 20 },
+    { 326, 406, 48, 20 },
+    { 717, 406, 48, 20 },
+    { 16, 396, 58, 20 },
+    { 16, 406, 58, 20 },
+    { 60, 396, 58, 20 },
+    { 60, 406, 58, 20 },
+    { 538, 396, 58, 20 },
+    { 538, 406, 58, 20 },
+    { 570, 406, 58, 20 },
+    { 610, 406, 58, 20 },
+    { 662, 406, 58, 20 },
+};
+
 int countPixels (const juce::Image& image, juce::Rectangle<int> box, juce::uint32 argb)
 {
     int count = 0;
@@ -265,56 +316,8 @@ TEST_F (PanelArtwork, IconsAndConnectorsAreStrokedTwoPixelsWide)
 
 TEST_F (PanelArtwork, CaptionsAndSwitchLabelsInkTheirBoxes)
 {
-    // The captions' boxes with the faders where the layout puts them, and
-    // the switch-position labels' fixed boxes.
-    const juce::Rectangle<int> boxes[] = {
-        { 476, 72, 48, 20 },
-        { 522, 72, 48, 20 },
-        { 630, 72, 48, 20 },
-        { 677, 72, 48, 20 },
-        { 722, 72, 48, 20 },
-        { 405, 72, 48, 20 },
-        { 288, 72, 48, 20 },
-        { 334, 72, 48, 20 },
-        { 29, 72, 48, 20 },
-        { 75, 72, 48, 20 },
-        { 29, 240, 48, 20 },
-        { 100, 240, 48, 20 },
-        { 293, 240, 48, 20 },
-        { 338, 240, 48, 20 },
-        { 385, 240, 48, 20 },
-        { 430, 240, 48, 20 },
-        { 502, 240, 48, 20 },
-        { 546, 230, 48, 20 },
-        { 546, 240, 48, 20 },
-        { 155, 230, 58, 20 },
-        { 155, 240, 58, 20 },
-        { 591, 230, 58, 20 },
-        { 591, 240, 58, 20 },
-        { 636, 230, 58, 20 },
-        { 636, 240, 58, 20 },
-        { 696, 240, 48, 20 },
-        { 730, 240, 48, 20 },
-        { 164, 406, 48, 20 },
-        { 234, 396, 48, 20 },
-        { 234, 406, 48, 20 },
-        { 280, 396, 48, 20 },
-        { 280, 406, 48, 20 },
-        { 372, 396, 48, 20 },
-        { 372, 406, 48, 20 },
-        { 326, 396, 48, 20 },
-        { 326, 406, 48, 20 },
-        { 717, 406, 48, 20 },
-        { 16, 396, 58, 20 },
-        { 16, 406, 58, 20 },
-        { 60, 396, 58, 20 },
-        { 60, 406, 58, 20 },
-        { 538, 396, 58, 20 },
-        { 538, 406, 58, 20 },
-        { 570, 406, 58, 20 },
-        { 610, 406, 58, 20 },
-        { 662, 406, 58, 20 },
-    };
+    // The captions with the faders where the layout puts them, and the
+    // switch-position labels' fixed boxes.
     const juce::Rectangle<int> switchLabels[] = {
         { 152, 123, 20, 10 },
         { 152, 136, 20, 10 },
@@ -339,7 +342,7 @@ TEST_F (PanelArtwork, CaptionsAndSwitchLabelsInkTheirBoxes)
         { 140, 482, 25, 10 },
     };
 
-    for (const auto& box : boxes)
+    for (const auto& box : captionBoxes)
         EXPECT_GT (inkIn (artwork, box), 0) << box.toString();
     for (const auto& box : switchLabels)
         EXPECT_GT (inkIn (artwork, box), 0) << box.toString();
@@ -349,16 +352,9 @@ TEST_F (PanelArtwork, CaptionsMoveWithTheirFaderAndNothingElseDoes)
 {
     // The LFO delay fader carries eight captions: its own two lines and the
     // six over the trigger switch, the LFO buttons and the chorus.
-    const juce::Rectangle<int> before[] = {
-        { 546, 230, 48, 20 },
-        { 546, 240, 48, 20 },
-        { 591, 230, 58, 20 },
-        { 591, 240, 58, 20 },
-        { 636, 230, 58, 20 },
-        { 636, 240, 58, 20 },
-        { 696, 240, 48, 20 },
-        { 730, 240, 48, 20 },
-    };
+    std::vector<juce::Rectangle<int>> before;
+    for (const int row : { 18, 19, 22, 23, 24, 25, 26, 27 })
+        before.push_back (captionBoxes[row - 1]);
     const juce::Point<int> shift { -400, 40 };
 
     panel().lfoDelayTimeFader.setTopLeftPosition (panel().lfoDelayTimeFader.getPosition() + shift);
