@@ -1,5 +1,6 @@
 #include "editor/PresetBar.h"
 
+#include "editor/QelComponent.h"
 #include "processor/PresetFolder.h"
 #include "processor/QelCore.h"
 
@@ -113,7 +114,7 @@ void PresetChooser::menuItemChosen (int itemId)
 
         case PresetMenuState::restoreSizeId:
             settings.setScale (1.0f);
-            editor->setBounds (editor->getX(), editor->getY(), 796, 553);
+            editor->setBounds (editor->getX(), editor->getY(), QelComponent::panelWidth, QelComponent::panelHeight);
             break;
 
         default:
