@@ -7,7 +7,7 @@
 // give no report; in a plain build it shows that no thread waits forever and
 // no parameter change is lost.
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 #include "support/EngineSnapshot.h"
 #include "support/JuceGTest.h"
 

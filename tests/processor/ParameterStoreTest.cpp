@@ -1,5 +1,5 @@
 #include "processor/ParameterStore.h"
-#include "support/BareProcessor.h"
+#include "harness/BareProcessor.h"
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"
 
