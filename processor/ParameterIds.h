@@ -97,7 +97,7 @@ namespace ParameterIndex
 enum : int
 {
 #define HARLUNE_PARAMETER_INDEX(identifier, ...) identifier,
-    HARLUNE_PARAMETERS (HARLUNE_PARAMETER_INDEX)
+    HARLUNE_PARAMETERS (HARLUNE_PARAMETER_INDEX) // one enumerator per row
 #undef HARLUNE_PARAMETER_INDEX
     count
 };

@@ -18,7 +18,8 @@ namespace
         if constexpr (std::is_invocable_v<decltype (text), float, int>)
             return text;
         else
-            return [] (float value, int) { return text (value); };
+            return [] (float value, int)
+            { return text (value); };
     }
 
     struct ParameterRow

@@ -14,17 +14,17 @@ using harlune::test::str;
 
 namespace
 {
-    struct ParameterStoreTest : ::testing::Test
-    {
-        test::BareProcessor processor;
-        ParameterStore store { processor };
+struct ParameterStoreTest : ::testing::Test
+{
+    test::BareProcessor processor;
+    ParameterStore store { processor };
 
-        juce::String textOf (const juce::String& id, float valueInRange)
-        {
-            auto* parameter = store.parametersById[id];
-            return static_cast<juce::AudioProcessorParameter*> (parameter)->getText (parameter->convertTo0to1 (valueInRange), 100);
-        }
-    };
+    juce::String textOf (const juce::String& id, float valueInRange)
+    {
+        auto* parameter = store.parametersById[id];
+        return static_cast<juce::AudioProcessorParameter*> (parameter)->getText (parameter->convertTo0to1 (valueInRange), 100);
+    }
+};
 }
 
 TEST_F (ParameterStoreTest, HoldsTheTableInIndexOrder)
@@ -86,7 +86,12 @@ TEST_F (ParameterStoreTest, FreshStoreState)
 
 TEST_F (ParameterStoreTest, ValueTexts)
 {
-    struct Case { const juce::String& id; float value; const char* text; };
+    struct Case
+    {
+        const juce::String& id;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { ParameterIds::maxpoly, 5.0f, "6" },
         { ParameterIds::maxpoly, 0.0f, "1" },
@@ -130,8 +135,7 @@ TEST_F (ParameterStoreTest, EveryParameterShowsItsOwnValueText)
     const std::map<std::string, std::vector<const char*>> choices {
         { "lfowaveform", { "SINE", "TRIANGLE", "SAW", "REC", "RND" } },
         { "maxpoly", { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" } },
-        { "keytranspose", { "-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0",
-                            "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" } },
+        { "keytranspose", { "-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" } },
         { "arpsyncmode", { "-", "T", "." } },
         { "arpspecialmode", { "NORMAL", "AS PLAYED", "RANDOM", "U & D II" } },
     };
