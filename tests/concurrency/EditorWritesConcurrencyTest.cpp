@@ -4,8 +4,8 @@
 // table that starting voices read, "Keep MIDI Mapping" flips the switch that
 // a state restore on a third (host) thread reads, and the voice-tuning
 // dialog's knobs write the entries that every voice reads each sample, while
-// that restore resets them. Built with -fsanitize=thread
-// (tools/tsan-check.sh) it must give no report.
+// that restore resets them. Built with HARLUNE_SANITIZE=thread (as CI does)
+// it must give no report.
 
 #include "editor/PresetBar.h"
 #include "editor/ServiceControlDialog.h"
