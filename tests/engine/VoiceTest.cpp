@@ -727,3 +727,57 @@ TEST (Voice, NoNanInfinityOrDenormalForAnyNoteWithExtremeSettings)
         }
     }
 }
+
+TEST (Voice, AVoiceWhoseStateBreaksStartsAfreshAndPlaysOn)
+{
+    // Pitches far outside the tuning table's range, as a table written with
+    // plain stores could still hold: each breaks the voice a different way,
+    // and before, the voice stayed broken for every later note.
+    struct Case
+    {
+        const char* what;
+        float pitch;
+    };
+
+    const Case cases[] = {
+        { "the cutoff turns NaN and the filter freezes", 1560.0f },
+        { "the oscillator phase runs away", 10000.0f },
+        { "NaN everywhere", 1.0e6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PlayableParams fixture;
+        SynthParams& p = fixture.params;
+        p.keyboardFollow = 1.0f;
+        p.tuningTable[60] = c.pitch;
+
+        Voice voice (rate, &p, 3, true);
+        const auto spread = voice.pitchSpread;
+        voice.noteOn (60, 1.0f);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float out = renderOnce (voice);
+            ASSERT_TRUE (std::abs (out) < 1.0f) << "sample " << i << ": " << out;
+        }
+
+        // Given up, with its note-off at the MIDI output; the spread stays.
+        EXPECT_TRUE (voice.isSilent());
+        EXPECT_FALSE (voice.gate);
+        EXPECT_EQ (spread, voice.pitchSpread);
+        const auto events = takeEvents (fixture.midiOut);
+        ASSERT_EQ (2u, events.size());
+        EXPECT_EQ (0x90, events[0].status);
+        EXPECT_EQ ((MidiEvent { 0x80, 60, 127, 0 }), events[1]);
+
+        voice.noteOn (64, 1.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < 4000; ++i)
+            peak = std::max (peak, std::abs (renderOnce (voice)));
+
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (peak, 1.0f);
+    }
+}

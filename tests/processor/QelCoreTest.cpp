@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace harlune;
@@ -168,6 +169,90 @@ namespace
         std::unique_ptr<QelCore> core;
         juce::AudioBuffer<float> audio;
     };
+}
+
+//==============================================================================
+TEST_F (QelCoreTest, AnAbsurdTuningForOneNoteNeverSilencesTheInstrument)
+{
+    // Played through the processor: the retuned note, then ordinary notes,
+    // which must sound as ever (before, every later note gave NaN or values
+    // near 1e18 until the plug-in was loaded anew).
+    const auto hostChunkWith10000Semitones = [] (QelCore& c)
+    {
+        auto state = c.createStateXml ({});
+        auto* table = state->getChildByName ("programs")->getChildElement (0)->getChildByName ("tuningtable");
+        table->getChildElement (60)->setAttribute ("tuning", 10000.0);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+        c.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    };
+
+    const auto tunFileWith100000000Cents = [] (QelCore& c)
+    {
+        test::ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("wild.tun");
+        ASSERT_TRUE (file.replaceWithText ("[Tuning]\nnote 60=100000000\n"));
+        c.loadTuningFile (file);
+    };
+
+    // The editor writes the table with plain stores; the voices cope.
+    const auto writtenIntoTheTable = [] (QelCore& c) { c.getSynthParams()->tuningTable[60] = 10000.0f; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QelCore&)> retune;
+    };
+
+    const Case cases[] = {
+        { "host chunk", hostChunkWith10000Semitones },
+        { ".tun file", tunFileWith100000000Cents },
+        { "table written directly", writtenIntoTheTable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        core = makeCore();
+        c.retune (*core);
+
+        const auto play = [this] (std::initializer_list<int> notes, int blocks)
+        {
+            for (const int note : notes)
+                run ({ { noteOn (1, note, 100), 0 } });
+
+            float peak = 0.0f;
+            double sumOfSquares = 0.0;
+            int nonFinite = 0;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                run ({});
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = audio.getSample (0, i);
+                    if (! std::isfinite (x))
+                        ++nonFinite;
+                    else
+                        peak = std::max (peak, std::abs (x));
+                    sumOfSquares += (double) x * (double) x;
+                }
+            }
+
+            for (const int note : notes)
+                run ({ { noteOff (1, note), 0 } });
+
+            EXPECT_EQ (0, nonFinite);
+            EXPECT_LT (peak, 1.0f);
+            return std::sqrt (sumOfSquares / (blocks * blockSize));
+        };
+
+        play ({ 60 }, 200);
+        for (int b = 0; b < 200; ++b)
+            run ({});
+
+        EXPECT_GT (play ({ 48, 52, 55, 60 }, 200), 0.02) << "later notes sound";
+    }
 }
 
 //==============================================================================
