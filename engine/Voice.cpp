@@ -63,16 +63,7 @@ void Voice::setSampleRate (float newSampleRate) noexcept
     adsr.setSampleRate (sampleRate);
     gateEnvelope.setSampleRate (sampleRate);
     glide.setSampleRate (sampleRate);
-
-    // The reset starts every envelope from 0, so a voice that holds no note
-    // has nothing left to sound. It is silent at once: otherwise the notes of
-    // a chord arriving before the first rendered sample would find no free
-    // voice and all be stolen onto one.
-    if (! gate && ! sustained)
-    {
-        adsr.stage = Adsr::Stage::Idle;
-        gateEnvelope.active = 0.0f;
-    }
+    setUpSinceLastNote = true;
 }
 
 void Voice::resetAfterFault() noexcept
@@ -112,6 +103,8 @@ float Voice::pitchOfNote (int note) const noexcept
 
 void Voice::noteOn (int note, float newVelocity) noexcept
 {
+    setUpSinceLastNote = false;
+
     if (sendsMidi && params->midiOutBuffer != nullptr)
     {
         auto& out = *params->midiOutBuffer;

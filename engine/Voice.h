@@ -33,8 +33,11 @@ public:
     Voice (float sampleRate, SynthParams* params, int index, bool sendsMidi) noexcept;
 
     /** Resets the parts for a new rate; every envelope starts again from 0.
-        Notes, spreads and glide position stay. A voice that holds a note
-        sounds on; one that holds none is silent at once. */
+        Notes, spreads and glide position stay. The voice counts as sounding
+        until its next rendered sample, which is silent unless it holds a
+        note; it moves the oscillators, the noise and the filter drift on all
+        the same. A voice that holds no note is free for a new one meanwhile
+        (isFree). */
     void setSampleRate (float sampleRate) noexcept;
 
     /** Sets the four spread factors from the calling thread's generator
@@ -87,8 +90,14 @@ public:
         the sustain pedal stay. */
     void resetAfterFault() noexcept;
 
-    /** Skipped by rendering, preferred by allocation, reset at note-on. */
+    /** Skipped by rendering, reset at note-on. */
     bool isSilent() const noexcept { return gateEnvelope.isSilent(); }
+
+    /** Preferred by allocation: silent, or set up for a new rate and holding
+        no note, so that its next sample will be silent anyway. Without the
+        second case a chord arriving before the first sample at a new rate
+        would find no free voice and collapse onto one. */
+    bool isFree() const noexcept { return isSilent() || (setUpSinceLastNote && ! isHeld()); }
 
     bool isHeld() const noexcept { return gate || sustained; }
 
@@ -131,6 +140,7 @@ private:
     VoiceTuning* tuning;
     bool sendsMidi;
     float sampleRate = 44100.0f;
+    bool setUpSinceLastNote = false;   // set up for a rate, no note-on since
 };
 
 //==============================================================================

@@ -879,10 +879,18 @@ TEST (SynthEngineRateChange, AChordRightAfterARateChangeGetsOneVoicePerNote)
         for (int note : { 60, 64, 67 })
             rig.noteOn (note);
 
-        int gated = 0;
+        // Voices 0, 1 and 2 play the chord; the others still owe the one
+        // silent sample that a rate set-up gives every voice.
+        const auto& voices = rig.engine.getVoiceManager();
         for (int v = 0; v < 12; ++v)
-            gated += rig.engine.getVoiceManager().getVoice (v).gate ? 1 : 0;
-        EXPECT_EQ (3, gated) << (changeRate ? "after a rate change" : "fresh engine");
+        {
+            EXPECT_EQ (v < 3, voices.getVoice (v).gate) << v << (changeRate ? " after a rate change" : " fresh engine");
+            EXPECT_FALSE (voices.getVoice (v).isSilent()) << v;
+        }
+
+        rig.renderBlock (1);
+        for (int v = 3; v < 12; ++v)
+            EXPECT_TRUE (voices.getVoice (v).isSilent()) << v;
     }
 }
 

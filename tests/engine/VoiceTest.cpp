@@ -107,8 +107,9 @@ TEST (Voice, StartsUnheldOnNote60WithTheGlideAt42)
     EXPECT_EQ (0.0f, voice.velocity);
     EXPECT_EQ (42.0f, voice.glide.value);
     EXPECT_EQ (0.9997002f, voice.dcBlocker.coefficient);
-    EXPECT_EQ (Adsr::Stage::Idle, voice.adsr.stage);
-    EXPECT_TRUE (voice.isSilent()) << "a voice without a note is free for the first note";
+    EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
+    EXPECT_FALSE (voice.isSilent()) << "counts as sounding until its first rendered sample";
+    EXPECT_TRUE (voice.isFree()) << "but a first note may take it";
 }
 
 TEST (Voice, VoicesSixApartShareATuning)
@@ -630,26 +631,41 @@ TEST (Voice, EnvelopeVcaFollowsTheEnvelopeAndGateVcaIgnoresIt)
     }
 }
 
-TEST (Voice, SampleRateChangeKeepsHeldNotesAwakeAndFreesTheRest)
+TEST (Voice, SampleRateChangeWakesTheVoiceForOneSilentSampleAndKeepsItsNote)
 {
     PlayableParams fixture;
     Voice voice (rate, &fixture.params, 0, false);
     playAndSilence (voice, 64);
 
     voice.setSampleRate (96000.0f);
-    EXPECT_TRUE (voice.isSilent());
+    EXPECT_FALSE (voice.isSilent());
+    EXPECT_TRUE (voice.isFree());
     EXPECT_EQ (64, voice.lastNote);
     EXPECT_EQ (64.0f, voice.glide.value);
     EXPECT_EQ (96000.0f * 3.5f, voice.adsr.timeScale);
     EXPECT_EQ (700.0f / 96000.0f, voice.gateEnvelope.attackStep);
 
+    // Its next sample is silent but runs the oscillators and the filter.
+    const float phase = voice.dco.getPhase();
+    EXPECT_EQ (0.0f, renderOnce (voice));
+    EXPECT_NE (phase, voice.dco.getPhase());
+    EXPECT_TRUE (voice.isSilent());
+
     // A held note restarts its envelope from 0 at the new rate and sounds on.
     voice.noteOn (67, 1.0f);
     voice.setSampleRate (48000.0f);
     EXPECT_FALSE (voice.isSilent());
+    EXPECT_FALSE (voice.isFree());
     EXPECT_TRUE (voice.gate);
     EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
     EXPECT_EQ (0.0, voice.adsr.level);
+
+    // Released before its first sample at the new rate, it has nothing left
+    // to sound: free, and silent after that sample.
+    voice.noteOff();
+    EXPECT_TRUE (voice.isFree());
+    EXPECT_EQ (0.0f, renderOnce (voice));
+    EXPECT_TRUE (voice.isSilent());
 }
 
 //==============================================================================
