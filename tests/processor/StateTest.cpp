@@ -310,7 +310,7 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
     EXPECT_EQ (0.0f, tuningTable()[0]);
     EXPECT_EQ (1.0f, tuningTable()[1]);
     EXPECT_EQ (2.0f, tuningTable()[2]);
-    EXPECT_EQ (1.0e30f, tuningTable()[3]);
+    EXPECT_EQ (3.0f, tuningTable()[3]); // finite, but far beyond the table's range
 
     const auto& t = voiceTuning (0);
     EXPECT_EQ (0.5f, t.cutoff);
