@@ -25,6 +25,7 @@ QelCore::QelCore()
     engineSampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
     midiOut = std::make_unique<MidiOutBuffer>();
     engine = std::make_unique<SynthEngine> (engineSampleRate, midiOut.get(), parameters.get(), getCallbackLock());
+    syncSourceWatch = std::make_unique<SyncSourceWatch> (*engine);
 
     if (auto bank = parseFactoryBank())
         settings.unpackBankToFolder (*bank);
@@ -332,6 +333,10 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
         if (! keepMidiMapping)
             readMidiMapXml (*xml, *parameters);
     }
+
+    // A restored sync source switches the other two off before the host
+    // reads the parameters back.
+    engine->switchOffOtherSyncSources();
 
     sendChangeMessage();
 }

@@ -27,5 +27,5 @@ fi
 
 cmake --build "$build" -j"$jobs" --target concurrency_tests
 
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tools/tsan-suppressions.txt ${TSAN_OPTIONS:-}" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     "$build/tests/concurrency_tests"

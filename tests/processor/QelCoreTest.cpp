@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace harlune;
@@ -699,6 +701,76 @@ TEST_F (QelCoreTest, OnlyAStereoOutputRenders)
     core->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     run ({});
     EXPECT_EQ (0, openGates());
+}
+
+//==============================================================================
+TEST_F (QelCoreTest, ASyncSourceSwitchedOnInTheAudioCallbackSwitchesTheOthersOffOnTheMessageThread)
+{
+    struct HostView final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "value", value, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "begin", 0.0f, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "end", 0.0f, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        struct Event
+        {
+            std::string what;
+            float value;
+            bool onMessageThread;
+        };
+
+        std::vector<Event> events;
+    } host;
+
+    set (ParameterIds::miditriggerarp16sync, 1.0f);
+    test::runMessageThreadFor (100);
+    core->addListener (&host);
+
+    // The host's automation switches clock sync on inside its audio callback.
+    std::thread callback ([this]
+    {
+        set (ParameterIds::midiclocksync, 1.0f);
+        run ({});
+    });
+    callback.join();
+
+    // The engine follows at once; the trigger's parameter stays on until the
+    // message thread switches it off, as an edit of its own.
+    EXPECT_TRUE (params().midiClockSync);
+    EXPECT_FALSE (params().midiTriggerArp16);
+    EXPECT_EQ (1.0f, value (ParameterIds::miditriggerarp16sync));
+    EXPECT_TRUE (host.events.empty());
+
+    test::runMessageThreadFor (200);
+    EXPECT_EQ (0.0f, value (ParameterIds::miditriggerarp16sync));
+    EXPECT_EQ (1.0f, value (ParameterIds::midiclocksync));
+    EXPECT_TRUE (params().midiClockSync);
+
+    ASSERT_EQ (3u, host.events.size());
+    EXPECT_EQ ("begin", host.events[0].what);
+    EXPECT_EQ ("value", host.events[1].what);
+    EXPECT_EQ (0.0f, host.events[1].value);
+    EXPECT_EQ ("end", host.events[2].what);
+    for (const auto& e : host.events)
+        EXPECT_TRUE (e.onMessageThread) << e.what;
+
+    core->removeListener (&host);
 }
 
 //==============================================================================
