@@ -791,12 +791,17 @@ TEST_F (QelCoreTest, FrameworkOverrides)
     core->changeProgramName (3, "Glass Pad");
     EXPECT_EQ (str ("Glass Pad"), core->getCurrentProgramName());
 
+    // Stereo each way and both on from the start, as hosts and saved
+    // projects know the buses (the framework's default leaves them off).
     ASSERT_EQ (1, core->getBusCount (true));
     ASSERT_EQ (1, core->getBusCount (false));
-    EXPECT_EQ (str ("Input"), core->getBus (true, 0)->getName());
-    EXPECT_EQ (str ("Output"), core->getBus (false, 0)->getName());
-    EXPECT_EQ (juce::AudioChannelSet::stereo(), core->getBus (true, 0)->getCurrentLayout());
-    EXPECT_EQ (juce::AudioChannelSet::stereo(), core->getBus (false, 0)->getCurrentLayout());
+    for (const auto* bus : { core->getBus (true, 0), core->getBus (false, 0) })
+    {
+        EXPECT_EQ (str (bus->isInput() ? "Input" : "Output"), bus->getName());
+        EXPECT_EQ (juce::AudioChannelSet::stereo(), bus->getDefaultLayout());
+        EXPECT_EQ (juce::AudioChannelSet::stereo(), bus->getCurrentLayout());
+        EXPECT_TRUE (bus->isEnabledByDefault());
+    }
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     EXPECT_EQ (str ("1"), core->getInputChannelName (0));
