@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the engine's concurrency test with ThreadSanitizer in its own build
-# folder (build-tsan) and runs it. Any data race or lock-order problem that
-# ThreadSanitizer sees fails the run.
+# Builds the concurrency tests (tests/concurrency) with ThreadSanitizer in
+# their own build folder (build-tsan) and runs them. Any data race or
+# lock-order problem that ThreadSanitizer sees fails the run; nothing is
+# suppressed.
 #
 #   tools/tsan-check.sh            configure if needed, build, run
 #   JOBS=8 tools/tsan-check.sh     build with more parallel jobs (default 3)
