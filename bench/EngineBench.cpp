@@ -14,43 +14,52 @@ using harlune::test::EngineRig;
 
 namespace
 {
-    constexpr float sampleRate = 48000.0f;
-    constexpr int blockSize = 512;
+constexpr float sampleRate = 48000.0f;
+constexpr int blockSize = 512;
 
-    /** A typical patch: saw, pulse and sub, a resonant filter with some
+/** A typical patch: saw, pulse and sub, a resonant filter with some
         envelope, LFO on pitch and filter, all twelve voices allowed. */
-    void setPatch (EngineRig& rig)
-    {
-        const std::pair<const char*, float> patch[] = {
-            { "maxpoly", 11.0f }, { "dcopulseenabled", 1.0f }, { "dcopwmmode", 0.5f }, { "dcopwmvalue", 0.3f },
-            { "filtercutoff", 0.55f }, { "filterresonance", 0.6f }, { "filterenvelopevalue", 0.4f },
-            { "filtermodulationvalue", 0.2f }, { "dcolfovalue", 0.1f }, { "dconoisevolume", 0.05f },
-            { "adsrdecay", 0.5f }, { "adsrsustain", 0.7f }, { "adsrrelease", 0.4f },
-        };
+void setPatch (EngineRig& rig)
+{
+    const std::pair<const char*, float> patch[] = {
+        { "maxpoly", 11.0f },
+        { "dcopulseenabled", 1.0f },
+        { "dcopwmmode", 0.5f },
+        { "dcopwmvalue", 0.3f },
+        { "filtercutoff", 0.55f },
+        { "filterresonance", 0.6f },
+        { "filterenvelopevalue", 0.4f },
+        { "filtermodulationvalue", 0.2f },
+        { "dcolfovalue", 0.1f },
+        { "dconoisevolume", 0.05f },
+        { "adsrdecay", 0.5f },
+        { "adsrsustain", 0.7f },
+        { "adsrrelease", 0.4f },
+    };
 
-        for (const auto& [id, value] : patch)
-            rig.set (id, value);
-    }
+    for (const auto& [id, value] : patch)
+        rig.set (id, value);
+}
 
-    void holdNotes (EngineRig& rig, int count)
-    {
-        rig.renderBlock (1);
-        for (int i = 0; i < count; ++i)
-            rig.noteOn (36 + 5 * i, 0.8f);
-        rig.renderBlock (blockSize * 10);   // past the attack
-    }
+void holdNotes (EngineRig& rig, int count)
+{
+    rig.renderBlock (1);
+    for (int i = 0; i < count; ++i)
+        rig.noteOn (36 + 5 * i, 0.8f);
+    rig.renderBlock (blockSize * 10); // past the attack
+}
 
-    void addCounters (benchmark::State& state, int voices)
-    {
-        const double audioSeconds = blockSize / (double) sampleRate;
-        state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
-        state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
-                                                                       | benchmark::Counter::kInvert);
-        if (voices > 0)
-            state.counters["voice_sample"] = benchmark::Counter ((double) blockSize * voices,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
-    }
+void addCounters (benchmark::State& state, int voices)
+{
+    const double audioSeconds = blockSize / (double) sampleRate;
+    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
+                                                                   | benchmark::Counter::kInvert);
+    if (voices > 0)
+        state.counters["voice_sample"] = benchmark::Counter ((double) blockSize * voices,
+                                                             benchmark::Counter::kIsIterationInvariantRate
+                                                                 | benchmark::Counter::kInvert);
+}
 }
 
 /** The voices alone: the voice manager's rendering of n sounding voices. */
@@ -78,7 +87,12 @@ static void VoiceManagerVoices (benchmark::State& state)
 }
 BENCHMARK (VoiceManagerVoices)->Arg (1)->Arg (6)->Arg (12);
 
-enum class EngineCase { idle, twelveVoices, arpeggiator };
+enum class EngineCase
+{
+    idle,
+    twelveVoices,
+    arpeggiator
+};
 
 /** The whole engine as the processor renders it: LFO, voices or
     arpeggiator, high-pass, volume and both choruses. */
@@ -95,7 +109,7 @@ static void WholeEngine (benchmark::State& state)
         rig.set ("arpenabled", 1.0f);
         rig.set ("arprate", 0.7f);
         rig.set ("arprange", 1.0f);
-        rig.set ("vcamode", 1.0f);   // every step takes the next voice; releases overlap
+        rig.set ("vcamode", 1.0f); // every step takes the next voice; releases overlap
     }
 
     holdNotes (rig, which == EngineCase::idle ? 0 : 12);
@@ -108,6 +122,7 @@ static void WholeEngine (benchmark::State& state)
     }
 
     addCounters (state, which == EngineCase::twelveVoices ? 12 : 0);
-    state.SetLabel (which == EngineCase::idle ? "idle" : which == EngineCase::twelveVoices ? "12 voices" : "arpeggiator");
+    state.SetLabel (which == EngineCase::idle ? "idle" : which == EngineCase::twelveVoices ? "12 voices"
+                                                                                           : "arpeggiator");
 }
 BENCHMARK (WholeEngine)->Arg ((int) EngineCase::idle)->Arg ((int) EngineCase::twelveVoices)->Arg ((int) EngineCase::arpeggiator);

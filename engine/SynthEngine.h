@@ -133,8 +133,8 @@ private:
     static_assert (ParameterIndex::midiclocksync == ParameterIndex::miditriggerarp16sync + 1
                    && ParameterIndex::hostsync == ParameterIndex::miditriggerarp16sync + 2);
     std::array<ParameterStore::Parameter*, 3> syncSourceParameters {};
-    std::atomic<int> syncSourceSwitchedOn { -1 };     // the source switched on last
-    std::atomic<int> syncSourceSwitchingOff { -1 };   // not a user's change: MIDI learn ignores it
+    std::atomic<int> syncSourceSwitchedOn { -1 };   // the source switched on last
+    std::atomic<int> syncSourceSwitchingOff { -1 }; // not a user's change: MIDI learn ignores it
 
     JUCE_DECLARE_NON_COPYABLE (SynthEngine)
 };

@@ -81,8 +81,8 @@ public:
     bool isBroken (float out) const noexcept
     {
         return ! (std::abs (out) <= runawayLevel)
-            || ! (std::abs (dco.getPhase()) <= runawayLevel)
-            || ! std::isfinite (filter.getCore().getCutoff());
+               || ! (std::abs (dco.getPhase()) <= runawayLevel)
+               || ! std::isfinite (filter.getCore().getCutoff());
     }
 
     /** Gives up the note (with a MIDI note-off if the voice sends MIDI) and
@@ -106,11 +106,11 @@ public:
     const VoiceTuning& getTuning() const noexcept { return *tuning; }
 
     //==============================================================================
-    bool gate = false;         // a note is held on this voice
-    bool sustained = false;    // the sustain pedal holds this voice
-    int lastNote = 60;         // MIDI note of the last note-on
-    float notePitch = 0.0f;    // semitones, from the tuning table
-    float velocity = 0.0f;     // 0..1
+    bool gate = false;      // a note is held on this voice
+    bool sustained = false; // the sustain pedal holds this voice
+    int lastNote = 60;      // MIDI note of the last note-on
+    float notePitch = 0.0f; // semitones, from the tuning table
+    float velocity = 0.0f;  // 0..1
 
     float pitchSpread = 0.0f;
     float attackSpread = 0.0f;
@@ -140,7 +140,7 @@ private:
     VoiceTuning* tuning;
     bool sendsMidi;
     float sampleRate = 44100.0f;
-    bool setUpSinceLastNote = false;   // set up for a rate, no note-on since
+    bool setUpSinceLastNote = false; // set up for a rate, no note-on since
 };
 
 //==============================================================================

@@ -94,11 +94,11 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
     juce::Array<juce::File> files;
     PresetTreeWalk ([&files] (const juce::File& file)
-    {
+                    {
         if (file.getFileName().matchesWildcard ("*.hrlprog", ! juce::File::areFileNamesCaseSensitive()))
             files.add (file);
-        return false;
-    }).run (juce::File (presetFolder));
+        return false; })
+        .run (juce::File (presetFolder));
 
     struct NaturalCaseBlindOrder
     {
@@ -116,13 +116,13 @@ juce::File findDefaultProgramFile (const juce::String& presetFolder)
 {
     juce::File found;
     PresetTreeWalk ([&found] (const juce::File& file)
-    {
+                    {
         if (! file.getFileName().equalsIgnoreCase ("default.hrlprog"))
             return false;
 
         found = file;
-        return true;
-    }).run (juce::File (presetFolder));
+        return true; })
+        .run (juce::File (presetFolder));
 
     return found;
 }

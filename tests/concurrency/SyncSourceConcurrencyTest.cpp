@@ -23,55 +23,57 @@ using namespace harlune;
 
 namespace
 {
-    constexpr std::array<int, 3> syncSources { ParameterIndex::miditriggerarp16sync, ParameterIndex::midiclocksync,
-                                               ParameterIndex::hostsync };
+constexpr std::array<int, 3> syncSources { ParameterIndex::miditriggerarp16sync, ParameterIndex::midiclocksync,
+                                           ParameterIndex::hostsync };
 
-    bool engineFlag (QelCore& core, int index)
+bool engineFlag (QelCore& core, int index)
+{
+    // Read under the lock the audio thread renders under.
+    const juce::ScopedLock sl (core.getCallbackLock());
+    const auto& p = *core.getSynthParams();
+    return index == ParameterIndex::midiclocksync          ? p.midiClockSync
+           : index == ParameterIndex::miditriggerarp16sync ? p.midiTriggerArp16
+                                                           : p.hostSync;
+}
+
+/** A host's audio thread, rendering blocks until it is destroyed. */
+struct AudioThread
+{
+    explicit AudioThread (QelCore& c) : core (c),
+                                        thread ([this]
+                                                { run(); }) {}
+
+    ~AudioThread()
     {
-        // Read under the lock the audio thread renders under.
-        const juce::ScopedLock sl (core.getCallbackLock());
-        const auto& p = *core.getSynthParams();
-        return index == ParameterIndex::midiclocksync ? p.midiClockSync
-             : index == ParameterIndex::miditriggerarp16sync ? p.midiTriggerArp16
-             : p.hostSync;
+        running = false;
+        thread.join();
     }
 
-    /** A host's audio thread, rendering blocks until it is destroyed. */
-    struct AudioThread
+    /** Waits until two more blocks have been rendered from now on. */
+    void waitForTwoBlocks() const
     {
-        explicit AudioThread (QelCore& c) : core (c), thread ([this] { run(); }) {}
+        const auto start = blocks.load();
+        while (blocks.load() < start + 2)
+            std::this_thread::yield();
+    }
 
-        ~AudioThread()
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        while (running.load())
         {
-            running = false;
-            thread.join();
+            buffer.clear();
+            core.processBlock (buffer, midi);
+            ++blocks;
         }
+    }
 
-        /** Waits until two more blocks have been rendered from now on. */
-        void waitForTwoBlocks() const
-        {
-            const auto start = blocks.load();
-            while (blocks.load() < start + 2)
-                std::this_thread::yield();
-        }
-
-        void run()
-        {
-            juce::AudioBuffer<float> buffer (2, 64);
-            juce::MidiBuffer midi;
-            while (running.load())
-            {
-                buffer.clear();
-                core.processBlock (buffer, midi);
-                ++blocks;
-            }
-        }
-
-        QelCore& core;
-        std::atomic<bool> running { true };
-        std::atomic<long> blocks { 0 };
-        std::thread thread;
-    };
+    QelCore& core;
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::thread thread;
+};
 }
 
 TEST (SyncSourceConcurrency, TwoThreadsSwitchingSourcesOnAtOnceLeaveAtMostOneOn)
@@ -119,7 +121,7 @@ TEST (SyncSourceConcurrency, TwoThreadsSwitchingSourcesOnAtOnceLeaveAtMostOneOn)
         while (ready.load() < 2)
             std::this_thread::yield();
         go = true;
-        core.getEngine().switchOffOtherSyncSources();   // the message thread, at the same moment
+        core.getEngine().switchOffOtherSyncSources(); // the message thread, at the same moment
         a.join();
         b.join();
         settle();

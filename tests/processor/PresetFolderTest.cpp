@@ -17,50 +17,50 @@ using harlune::test::str;
 
 namespace
 {
-    struct PresetFolderTest : ::testing::Test
+struct PresetFolderTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+
+    static juce::File defaultPresetFolder()
     {
-        void SetUp() override { test::wipeUserData(); }
-        void TearDown() override { test::wipeUserData(); }
-
-        static juce::File defaultPresetFolder()
-        {
-            return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
-        }
-
-        static std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
-    };
-
-    int countFolders (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findDirectories, true).size();
+        return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
     }
 
-    /** Runs fn on a thread of its own. A walk caught in a loop of links never
+    static std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
+};
+
+int countFolders (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findDirectories, true).size();
+}
+
+/** Runs fn on a thread of its own. A walk caught in a loop of links never
         returns, so after a generous deadline the whole test program stops
         with a failure instead of hanging. */
-    template <typename Fn>
-    auto returnsInTime (Fn&& fn)
+template <typename Fn>
+auto returnsInTime (Fn&& fn)
+{
+    std::packaged_task<decltype (fn())()> task (std::forward<Fn> (fn));
+    auto result = task.get_future();
+    std::thread worker (std::move (task));
+
+    if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
     {
-        std::packaged_task<decltype (fn()) ()> task (std::forward<Fn> (fn));
-        auto result = task.get_future();
-        std::thread worker (std::move (task));
-
-        if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
-        {
-            std::fprintf (stderr, "The walk of the preset folder did not end within 30 s\n");
-            std::_Exit (1);
-        }
-
-        worker.join();
-        return result.get();
+        std::fprintf (stderr, "The walk of the preset folder did not end within 30 s\n");
+        std::_Exit (1);
     }
 
-    /** A preset tree with a few files and links between its folders. */
-    struct LinkedTree
-    {
-        const char* what;
-        std::vector<std::pair<const char*, const char*>> links;   // link, target
-    };
+    worker.join();
+    return result.get();
+}
+
+/** A preset tree with a few files and links between its folders. */
+struct LinkedTree
+{
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> links; // link, target
+};
 }
 
 TEST_F (PresetFolderTest, FirstStartUnpacksTheWholeBank)
@@ -128,8 +128,7 @@ TEST_F (PresetFolderTest, MovingThePresetsUnpacksIntoANewPresetsSubfolderOnly)
 
     // A user's own preset in an existing presets folder is never overwritten.
     const auto other = scratch.folder.getChildFile ("Other");
-    const auto mine = other.getChildFile ("presets").getChildFile ("Synth").getChildFile ("Bass")
-                          .getChildFile ("Classic Saw Bass.hrlprog");
+    const auto mine = other.getChildFile ("presets").getChildFile ("Synth").getChildFile ("Bass").getChildFile ("Classic Saw Bass.hrlprog");
     ASSERT_TRUE (mine.create());
     ASSERT_TRUE (mine.replaceWithText ("mine"));
     settings.setPresetFolder (other, *parseFactoryBank());
@@ -209,9 +208,12 @@ TEST_F (PresetFolderTest, LinksToFoldersAlreadyWalkedAddNothing)
                          && juce::File::createSymbolicLink (folder.getChildFile (link), target, true))
                 << link;
 
-        const auto files = returnsInTime ([&] { return listPresetFiles (folder.getFullPathName()); });
+        const auto files = returnsInTime ([&]
+                                          { return listPresetFiles (folder.getFullPathName()); });
         EXPECT_EQ (folder.getChildFile ("Leads/default.hrlprog").getFullPathName(),
-                   returnsInTime ([&] { return findDefaultProgramFile (folder.getFullPathName()); }).getFullPathName());
+                   returnsInTime ([&]
+                                  { return findDefaultProgramFile (folder.getFullPathName()); })
+                       .getFullPathName());
 
         if (files.size() != 5)
         {
@@ -241,7 +243,8 @@ TEST_F (PresetFolderTest, ALinkedFolderOutsideThePresetFolderIsListed)
     ASSERT_TRUE (presets.createSymbolicLink (shared.getChildFile ("Bells/presets"), true));
 
     juce::StringArray names;
-    for (const auto& file : returnsInTime ([&] { return listPresetFiles (presets.getFullPathName()); }))
+    for (const auto& file : returnsInTime ([&]
+                                           { return listPresetFiles (presets.getFullPathName()); }))
         names.add (file.getRelativePathFrom (presets));
 
     EXPECT_EQ (str ("Pads/Glass.hrlprog, Shared/Bells/Chime.hrlprog"), names.joinIntoString (", "));
@@ -258,9 +261,8 @@ TEST_F (PresetFolderTest, TheProcessorStartsWithLinksBackUpInItsPresetFolder)
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Leads/up"), "..", true));
 
     const auto numPresets = returnsInTime ([]
-    {
+                                           {
         QelCore core;
-        return listPresetFiles (core).size();
-    });
+        return listPresetFiles (core).size(); });
     EXPECT_EQ (2, numPresets);
 }
