@@ -3,7 +3,7 @@
 // core = share of one core that real-time playback takes; voice_sample = CPU
 // time per voice and sample.
 
-#include "tests/support/EngineRig.h"
+#include "harness/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 

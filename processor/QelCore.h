@@ -72,6 +72,7 @@ public:
     void setCurrentProgramPath (const juce::String& path) { parameters->setProgramPath (path); }
     SynthParams* getSynthParams() noexcept { return &engine->getParams(); }
     VoiceTuningList* getVoiceTuningList() noexcept { return engine->getParams().voiceTunings.get(); }
+    /** The per-user settings; the editor reads and writes its switches. */
     Settings* getSettings() noexcept { return &settings; }
     void clearMidiMap() noexcept { parameters->clearControllerMap(); }
 
@@ -115,12 +116,7 @@ private:
     juce::AudioPlayHead::PositionInfo positionInfo;
     float lastBpm = -1.0f;
     std::unique_ptr<MidiOutBuffer> midiOut;
-
-public:
-    /** The per-user settings; the editor reads and writes its switches. */
     Settings settings;
-
-private:
     std::atomic<int> midiProgramNumber { 0 };
 
     /** Switching one arpeggiator sync source on switches the other two off

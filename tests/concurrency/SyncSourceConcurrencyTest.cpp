@@ -1,10 +1,10 @@
 // The arpeggiator's three sync sources exclude each other, also when two
 // threads switch different sources on at the same moment while the audio
 // thread renders and the message thread switches the others off (as the
-// processor's timer does, here called at once). Built with -fsanitize=thread
-// (tools/tsan-check.sh) it must give no report; in every build, each round
-// must end with at most one source on and the engine following the
-// parameters.
+// processor's timer does, here called at once). Built with
+// HARLUNE_SANITIZE=thread (as CI does) it must give no report; in every
+// build, each round must end with at most one source on and the engine
+// following the parameters.
 //
 // What the host was told is not checked here: when two threads set the same
 // parameter at the same moment, the framework may deliver either thread's
