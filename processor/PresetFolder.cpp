@@ -93,12 +93,13 @@ namespace
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
     juce::Array<juce::File> files;
-    PresetTreeWalk ([&files] (const juce::File& file)
-                    {
+    const auto collect = [&files] (const juce::File& file)
+    {
         if (file.getFileName().matchesWildcard ("*.hrlprog", ! juce::File::areFileNamesCaseSensitive()))
             files.add (file);
-        return false; })
-        .run (juce::File (presetFolder));
+        return false;
+    };
+    PresetTreeWalk (collect).run (juce::File (presetFolder));
 
     struct NaturalCaseBlindOrder
     {
@@ -115,14 +116,15 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 juce::File findDefaultProgramFile (const juce::String& presetFolder)
 {
     juce::File found;
-    PresetTreeWalk ([&found] (const juce::File& file)
-                    {
+    const auto isDefaultProgram = [&found] (const juce::File& file)
+    {
         if (! file.getFileName().equalsIgnoreCase ("default.hrlprog"))
             return false;
 
         found = file;
-        return true; })
-        .run (juce::File (presetFolder));
+        return true;
+    };
+    PresetTreeWalk (isDefaultProgram).run (juce::File (presetFolder));
 
     return found;
 }
