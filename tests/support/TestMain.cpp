@@ -15,6 +15,12 @@ int main (int argc, char** argv)
     if (! home.isReady())
         return 2;
 
+    // Without a DISPLAY, JUCE would try display :0, which may be another
+    // test's virtual display (tools/with-display.sh) that goes away under it.
+    // Tests that need a display are given one; the others get none.
+    if (const char* display = getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", ":4095", 1);
+
     const juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
