@@ -1,12 +1,17 @@
 // What the sound engine costs at 48 kHz. Each iteration renders one block of
 // 512 samples. Counters: realtime = seconds of audio per second of CPU time;
 // core = share of one core that real-time playback takes; voice_sample = CPU
-// time per voice and sample.
+// time per voice and sample. Every case runs twice, with the scalar voices
+// and with the SIMD lanes; the label names the lanes' instruction set, which
+// HARLUNE_LANE_TARGET (portable, ssse3, sse4, avx2, avx512) can lower.
 
 #include "tests/support/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace harlune;
@@ -40,6 +45,36 @@ namespace
         rig.renderBlock (blockSize * 10);   // past the attack
     }
 
+    enum class VoicePath { scalar, lanes };
+
+    /** Applies HARLUNE_LANE_TARGET once, before the first engine is built. */
+    void applyForcedTarget()
+    {
+        static const bool applied = []
+        {
+            if (const char* forced = std::getenv ("HARLUNE_LANE_TARGET"))
+            {
+                const char* names[numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
+                for (int t = 0; t < numLaneTargets; ++t)
+                    if (std::strcmp (forced, names[t]) == 0)
+                        VoiceLanes::forceTarget (t);
+            }
+            return true;
+        }();
+        (void) applied;
+    }
+
+    void usePath (EngineRig& rig, VoicePath path)
+    {
+        rig.engine.getParams().scalarVoices = path == VoicePath::scalar;
+    }
+
+    std::string pathLabel (EngineRig& rig, VoicePath path)
+    {
+        return path == VoicePath::scalar ? std::string ("scalar")
+                                         : std::string ("lanes ") + VoiceLanes::targetName (rig.engine.getVoiceManager().getLanes().getTarget());
+    }
+
     void addCounters (benchmark::State& state, int voices)
     {
         const double audioSeconds = blockSize / (double) sampleRate;
@@ -57,7 +92,10 @@ namespace
 static void VoiceManagerVoices (benchmark::State& state)
 {
     const int voices = (int) state.range (0);
+    const auto path = (VoicePath) state.range (1);
+    applyForcedTarget();
     EngineRig rig (sampleRate);
+    usePath (rig, path);
     setPatch (rig);
     holdNotes (rig, voices);
 
@@ -75,8 +113,9 @@ static void VoiceManagerVoices (benchmark::State& state)
     }
 
     addCounters (state, voices);
+    state.SetLabel (pathLabel (rig, path));
 }
-BENCHMARK (VoiceManagerVoices)->Arg (1)->Arg (6)->Arg (12);
+BENCHMARK (VoiceManagerVoices)->ArgsProduct ({ { 1, 6, 12 }, { (int) VoicePath::scalar, (int) VoicePath::lanes } });
 
 enum class EngineCase { idle, twelveVoices, arpeggiator };
 
@@ -85,7 +124,10 @@ enum class EngineCase { idle, twelveVoices, arpeggiator };
 static void WholeEngine (benchmark::State& state)
 {
     const auto which = (EngineCase) state.range (0);
+    const auto path = (VoicePath) state.range (1);
+    applyForcedTarget();
     EngineRig rig (sampleRate);
+    usePath (rig, path);
     setPatch (rig);
     rig.set ("chorus1enable", 1.0f);
     rig.set ("chorus2enable", 1.0f);
@@ -108,6 +150,9 @@ static void WholeEngine (benchmark::State& state)
     }
 
     addCounters (state, which == EngineCase::twelveVoices ? 12 : 0);
-    state.SetLabel (which == EngineCase::idle ? "idle" : which == EngineCase::twelveVoices ? "12 voices" : "arpeggiator");
+    state.SetLabel (std::string (which == EngineCase::idle ? "at rest, " : which == EngineCase::twelveVoices ? "12 voices, " : "arpeggiator, ")
+                    + pathLabel (rig, path));
 }
-BENCHMARK (WholeEngine)->Arg ((int) EngineCase::idle)->Arg ((int) EngineCase::twelveVoices)->Arg ((int) EngineCase::arpeggiator);
+BENCHMARK (WholeEngine)
+    ->ArgsProduct ({ { (int) EngineCase::idle, (int) EngineCase::twelveVoices, (int) EngineCase::arpeggiator },
+                     { (int) VoicePath::scalar, (int) VoicePath::lanes } });

@@ -44,6 +44,10 @@ struct SynthParams
     std::unique_ptr<VoiceTuningList> voiceTunings;
     bool serviceMode = false;
 
+    // The voices render with the scalar reference code instead of the SIMD
+    // lanes; both give the same samples. For tests and benchmarks.
+    bool scalarVoices = false;
+
     // From the mapping.
     bool arpSync = false;
     bool voiceHold = false;

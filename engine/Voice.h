@@ -13,6 +13,8 @@
 namespace harlune
 {
 
+class VoiceLanes;
+
 /** One voice card: oscillators, filter, envelope, gate ramp, portamento and
     a DC blocker, playing one note at a time. Everything that is not the
     voice's own state it reads from the engine's parameter block sample by
@@ -93,6 +95,9 @@ public:
     DcBlocker dcBlocker;
 
 private:
+    // The SIMD renderer loads this state into its lanes and stores it back.
+    friend class VoiceLanes;
+
     /** A fresh voice: new parts, no note, spreads cleared. */
     void init (float sampleRate, SynthParams* params) noexcept;
 

@@ -1,0 +1,63 @@
+#pragma once
+
+// The structure-of-arrays block the SIMD voice kernels work on: one lane per
+// sounding voice, each array padded to the widest vector. It holds plain
+// numbers only, so the kernels can be compiled once per instruction set
+// without the rest of the engine.
+
+#include <cstdint>
+
+namespace harlune
+{
+
+constexpr int maxVoiceLanes = 16;
+
+struct alignas (64) VoiceLaneBlock
+{
+    using Floats = float[maxVoiceLanes];
+    using Doubles = double[maxVoiceLanes];
+    using Ints = std::int32_t[maxVoiceLanes];
+
+    // Filter inputs of this sample.
+    Floats filterInput;
+    Floats cutoffControl;
+
+    // The ladder core.
+    Floats sampleRate;
+    Floats maxCutoff;
+    Floats driftRateA;
+    Floats driftRateB;
+    Floats driftPhaseA;
+    Floats driftPhaseB;
+    Ints driftSeed;
+    Floats cutoff;
+    Doubles previousInput;
+    Doubles state0;
+    Doubles state1;
+    Doubles state2;
+    Doubles state3;
+    Doubles integratorGain;
+    Doubles feedback;
+    Doubles twiceGain;
+    Doubles inputGain;
+
+    // The decimator's three sections.
+    Floats x1[3];
+    Floats x2[3];
+    Floats y1[3];
+    Floats y2[3];
+
+    // Filter output of this sample.
+    Floats filterOutput;
+
+    // Shared by every lane; after the arrays, which all stay aligned to a
+    // whole vector because each is 64 or 128 bytes long.
+    float resonance = 0.0f;
+};
+
+/** The filter of every lane for one sample: coefficients with drift, the
+    four oversampled ladder steps and the decimator. numLanes is rounded up
+    to whole vectors; the extra lanes compute on whatever they hold. */
+using FilterLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
+
+} // namespace harlune

@@ -1,0 +1,253 @@
+#include "engine/VoiceLanes.h"
+
+#include <atomic>
+
+namespace harlune
+{
+
+namespace
+{
+    std::atomic<int> forcedTarget { -1 };
+
+    /** The CPU features Highway compiles each target with; the OS must also
+        save the wider registers, which the compiler's check includes. */
+    bool cpuRuns (LaneTarget target) noexcept
+    {
+        __builtin_cpu_init();
+
+        switch (target)
+        {
+            case LaneTarget::portable:
+                return true;
+
+            case LaneTarget::ssse3:
+                return __builtin_cpu_supports ("ssse3");
+
+            case LaneTarget::sse4:
+                return cpuRuns (LaneTarget::ssse3) && __builtin_cpu_supports ("sse4.1") && __builtin_cpu_supports ("sse4.2")
+                    && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("aes");
+
+            case LaneTarget::avx2:
+                return cpuRuns (LaneTarget::sse4) && __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("avx2")
+                    && __builtin_cpu_supports ("bmi") && __builtin_cpu_supports ("bmi2") && __builtin_cpu_supports ("fma")
+                    && __builtin_cpu_supports ("f16c");
+
+            case LaneTarget::avx512:
+                return cpuRuns (LaneTarget::avx2) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                    && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
+        }
+
+        return false;
+    }
+
+}
+
+int VoiceLanes::availableTargets() noexcept
+{
+    int mask = 0;
+
+    for (int t = 0; t < numLaneTargets; ++t)
+        if (laneKernelsFor ((LaneTarget) t) != nullptr && cpuRuns ((LaneTarget) t))
+            mask |= 1 << t;
+
+    return mask;
+}
+
+LaneTarget VoiceLanes::chooseTarget() noexcept
+{
+    const int available = availableTargets();
+    int best = 31 - __builtin_clz ((unsigned) available);
+    const int forced = forcedTarget.load (std::memory_order_relaxed);
+
+    if (forced >= 0)
+        while (best > 0 && (best > forced || (available & (1 << best)) == 0))
+            --best;
+
+    return (LaneTarget) best;
+}
+
+int VoiceLanes::forceTarget (int t) noexcept
+{
+    return forcedTarget.exchange (t, std::memory_order_relaxed);
+}
+
+const char* VoiceLanes::targetName (LaneTarget t) noexcept
+{
+    switch (t)
+    {
+        case LaneTarget::portable: return "portable (SSE2)";
+        case LaneTarget::ssse3:    return "SSSE3";
+        case LaneTarget::sse4:     return "SSE4";
+        case LaneTarget::avx2:     return "AVX2";
+        case LaneTarget::avx512:   return "AVX-512";
+    }
+
+    return "?";
+}
+
+//==============================================================================
+VoiceLanes::VoiceLanes() noexcept
+    : target (chooseTarget()),
+      kernels (laneKernelsFor (target))
+{
+    // Lanes beyond the sounding voices still compute; give them a quiet,
+    // finite filter to work on.
+    for (int l = 0; l < maxVoiceLanes; ++l)
+    {
+        block.filterInput[l] = 0.0f;
+        block.cutoffControl[l] = 0.0f;
+        block.sampleRate[l] = 44100.0f;
+        block.maxCutoff[l] = 5000.0f;
+        block.driftRateA[l] = 1.0f;
+        block.driftRateB[l] = 1.0f;
+        block.driftPhaseA[l] = 0.0f;
+        block.driftPhaseB[l] = 0.0f;
+        block.driftSeed[l] = 1;
+        block.cutoff[l] = 0.0f;
+        block.previousInput[l] = 0.0;
+        block.state0[l] = block.state1[l] = block.state2[l] = block.state3[l] = 0.0;
+        block.integratorGain[l] = block.feedback[l] = block.twiceGain[l] = block.inputGain[l] = 0.0;
+
+        for (int s = 0; s < Decimator::numSections; ++s)
+            block.x1[s][l] = block.x2[s][l] = block.y1[s][l] = block.y2[s][l] = 0.0f;
+
+        block.filterOutput[l] = 0.0f;
+    }
+}
+
+void VoiceLanes::loadFilter (int l, const Voice& voice) noexcept
+{
+    const FilterCore& core = voice.filter.core;
+    block.sampleRate[l] = core.sampleRate;
+    block.maxCutoff[l] = core.maxCutoff;
+    block.driftRateA[l] = core.driftRateA;
+    block.driftRateB[l] = core.driftRateB;
+    block.driftPhaseA[l] = core.driftPhaseA;
+    block.driftPhaseB[l] = core.driftPhaseB;
+    block.driftSeed[l] = core.noise.seed;
+    block.previousInput[l] = core.previousInput;
+    block.state0[l] = core.states[0];
+    block.state1[l] = core.states[1];
+    block.state2[l] = core.states[2];
+    block.state3[l] = core.states[3];
+
+    const auto& history = voice.filter.decimator.history;
+
+    for (int s = 0; s < Decimator::numSections; ++s)
+    {
+        block.x1[s][l] = history[s].x1;
+        block.x2[s][l] = history[s].x2;
+        block.y1[s][l] = history[s].y1;
+        block.y2[s][l] = history[s].y2;
+    }
+}
+
+void VoiceLanes::storeFilter (int l, Voice& voice) const noexcept
+{
+    FilterCore& core = voice.filter.core;
+    core.driftRateA = block.driftRateA[l];
+    core.driftRateB = block.driftRateB[l];
+    core.driftPhaseA = block.driftPhaseA[l];
+    core.driftPhaseB = block.driftPhaseB[l];
+    core.noise.seed = block.driftSeed[l];
+    core.cutoff = block.cutoff[l];
+    core.previousInput = block.previousInput[l];
+    core.states[0] = block.state0[l];
+    core.states[1] = block.state1[l];
+    core.states[2] = block.state2[l];
+    core.states[3] = block.state3[l];
+    core.integratorGain = block.integratorGain[l];
+    core.feedback = block.feedback[l];
+    core.twiceGain = block.twiceGain[l];
+    core.inputGain = block.inputGain[l];
+
+    auto& history = voice.filter.decimator.history;
+
+    for (int s = 0; s < Decimator::numSections; ++s)
+    {
+        history[s].x1 = block.x1[s][l];
+        history[s].x2 = block.x2[s][l];
+        history[s].y1 = block.y1[s][l];
+        history[s].y2 = block.y2[s][l];
+    }
+}
+
+bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
+{
+    SynthParams& p = *voices[0].params;
+    OnePoleSmoother& smoother = *p.cutoffSmoother;
+    bool anyHeld = false;
+    int numLanes = 0;
+
+    // Everything up to the filter, voice by voice in index order: the shared
+    // cutoff smoother advances once per sounding voice, in that order.
+    for (auto& voice : voices)
+    {
+        const float env = voice.tickEnvelope();
+
+        if (! voice.isSilent())
+        {
+            const VoiceTuning& t = *voice.tuning;
+
+            const float pitch = voice.glide.tick (voice.notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f)
+                                * voice.pitchSpread;
+
+            float sample = 0.0f;
+            voice.dco.tick (&sample, pitch, env);
+
+            const float gateLevel = voice.gateEnvelope.tick (p.vcaEnvelope, voice.adsr.isIdle(), voice.gate || voice.sustained);
+
+            float c = p.bendToFilter * p.pitchBend + p.cutoff;
+
+            if (p.cutoffSmootherPrimed)
+                c = smoother.process (c);
+            else
+                smoother.setValue (c);
+
+            p.cutoffSmootherPrimed = true;
+
+            float u = p.filterLfoDepth * p.lfoFilterValue + c + t.cutoffOffset + (voice.notePitch - 60.0f) * p.keyboardFollow / 180.0f;
+            const float e = (p.velocityToEnvelope * voice.velocity + p.filterEnvelopeDepth) * (float) voice.adsr.level;
+
+            if (p.filterEnvelopePositive)
+                u = u + e;
+            else
+                u = u - e;
+
+            loadFilter (numLanes, voice);
+            block.filterInput[numLanes] = sample;
+            block.cutoffControl[numLanes] = u;
+            laneVoices[(size_t) numLanes] = &voice;
+            envelopes[(size_t) numLanes] = env;
+            gateLevels[(size_t) numLanes] = gateLevel;
+            ++numLanes;
+        }
+
+        anyHeld = voice.isHeld() || anyHeld;
+    }
+
+    if (numLanes == 0)
+        return anyHeld;
+
+    block.resonance = p.resonance;
+    kernels->filter (block, numLanes);
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        Voice& voice = *laneVoices[(size_t) l];
+        storeFilter (l, voice);
+
+        const float y = voice.dcBlocker.process (block.filterOutput[l]);
+        const float env = envelopes[(size_t) l];
+        const float gateLevel = gateLevels[(size_t) l];
+        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
+        const float out = (p.velocityToVolume * voice.velocity + (1.0f - p.velocityToVolume)) * a;
+
+        left += out;
+        right += out;
+    }
+
+    return anyHeld;
+}
+
+} // namespace harlune
