@@ -19,73 +19,86 @@ using harlune::test::EngineRig;
 
 namespace
 {
-    constexpr float sampleRate = 48000.0f;
-    constexpr int blockSize = 512;
+constexpr float sampleRate = 48000.0f;
+constexpr int blockSize = 512;
 
-    /** A typical patch: saw, pulse and sub, a resonant filter with some
+/** A typical patch: saw, pulse and sub, a resonant filter with some
         envelope, LFO on pitch and filter, all twelve voices allowed. */
-    void setPatch (EngineRig& rig)
+void setPatch (EngineRig& rig)
+{
+    const std::pair<const char*, float> patch[] = {
+        { "maxpoly", 11.0f },
+        { "dcopulseenabled", 1.0f },
+        { "dcopwmmode", 0.5f },
+        { "dcopwmvalue", 0.3f },
+        { "filtercutoff", 0.55f },
+        { "filterresonance", 0.6f },
+        { "filterenvelopevalue", 0.4f },
+        { "filtermodulationvalue", 0.2f },
+        { "dcolfovalue", 0.1f },
+        { "dconoisevolume", 0.05f },
+        { "adsrdecay", 0.5f },
+        { "adsrsustain", 0.7f },
+        { "adsrrelease", 0.4f },
+    };
+
+    for (const auto& [id, value] : patch)
+        rig.set (id, value);
+}
+
+void holdNotes (EngineRig& rig, int count)
+{
+    rig.renderBlock (1);
+    for (int i = 0; i < count; ++i)
+        rig.noteOn (36 + 5 * i, 0.8f);
+    rig.renderBlock (blockSize * 10); // past the attack
+}
+
+enum class VoicePath
+{
+    scalar,
+    lanes
+};
+
+/** Applies HARLUNE_LANE_TARGET once, before the first engine is built. */
+void applyForcedTarget()
+{
+    static const bool applied = []
     {
-        const std::pair<const char*, float> patch[] = {
-            { "maxpoly", 11.0f }, { "dcopulseenabled", 1.0f }, { "dcopwmmode", 0.5f }, { "dcopwmvalue", 0.3f },
-            { "filtercutoff", 0.55f }, { "filterresonance", 0.6f }, { "filterenvelopevalue", 0.4f },
-            { "filtermodulationvalue", 0.2f }, { "dcolfovalue", 0.1f }, { "dconoisevolume", 0.05f },
-            { "adsrdecay", 0.5f }, { "adsrsustain", 0.7f }, { "adsrrelease", 0.4f },
-        };
-
-        for (const auto& [id, value] : patch)
-            rig.set (id, value);
-    }
-
-    void holdNotes (EngineRig& rig, int count)
-    {
-        rig.renderBlock (1);
-        for (int i = 0; i < count; ++i)
-            rig.noteOn (36 + 5 * i, 0.8f);
-        rig.renderBlock (blockSize * 10);   // past the attack
-    }
-
-    enum class VoicePath { scalar, lanes };
-
-    /** Applies HARLUNE_LANE_TARGET once, before the first engine is built. */
-    void applyForcedTarget()
-    {
-        static const bool applied = []
+        if (const char* forced = std::getenv ("HARLUNE_LANE_TARGET"))
         {
-            if (const char* forced = std::getenv ("HARLUNE_LANE_TARGET"))
-            {
-                const char* names[numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
-                for (int t = 0; t < numLaneTargets; ++t)
-                    if (std::strcmp (forced, names[t]) == 0)
-                        VoiceLanes::forceTarget (t);
-            }
-            return true;
-        }();
-        (void) applied;
-    }
+            const char* names[numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
+            for (int t = 0; t < numLaneTargets; ++t)
+                if (std::strcmp (forced, names[t]) == 0)
+                    VoiceLanes::forceTarget (t);
+        }
+        return true;
+    }();
+    (void) applied;
+}
 
-    void usePath (EngineRig& rig, VoicePath path)
-    {
-        rig.engine.getParams().scalarVoices = path == VoicePath::scalar;
-    }
+void usePath (EngineRig& rig, VoicePath path)
+{
+    rig.engine.getParams().scalarVoices = path == VoicePath::scalar;
+}
 
-    std::string pathLabel (EngineRig& rig, VoicePath path)
-    {
-        return path == VoicePath::scalar ? std::string ("scalar")
-                                         : std::string ("lanes ") + VoiceLanes::targetName (rig.engine.getVoiceManager().getLanes().getTarget());
-    }
+std::string pathLabel (EngineRig& rig, VoicePath path)
+{
+    return path == VoicePath::scalar ? std::string ("scalar")
+                                     : std::string ("lanes ") + VoiceLanes::targetName (rig.engine.getVoiceManager().getLanes().getTarget());
+}
 
-    void addCounters (benchmark::State& state, int voices)
-    {
-        const double audioSeconds = blockSize / (double) sampleRate;
-        state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
-        state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
-                                                                       | benchmark::Counter::kInvert);
-        if (voices > 0)
-            state.counters["voice_sample"] = benchmark::Counter ((double) blockSize * voices,
-                                                                 benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
-    }
+void addCounters (benchmark::State& state, int voices)
+{
+    const double audioSeconds = blockSize / (double) sampleRate;
+    state.counters["realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
+                                                                   | benchmark::Counter::kInvert);
+    if (voices > 0)
+        state.counters["voice_sample"] = benchmark::Counter ((double) blockSize * voices,
+                                                             benchmark::Counter::kIsIterationInvariantRate
+                                                                 | benchmark::Counter::kInvert);
+}
 }
 
 /** The voices alone: the voice manager's rendering of n sounding voices. */
@@ -117,7 +130,12 @@ static void VoiceManagerVoices (benchmark::State& state)
 }
 BENCHMARK (VoiceManagerVoices)->ArgsProduct ({ { 1, 6, 12 }, { (int) VoicePath::scalar, (int) VoicePath::lanes } });
 
-enum class EngineCase { idle, twelveVoices, arpeggiator };
+enum class EngineCase
+{
+    idle,
+    twelveVoices,
+    arpeggiator
+};
 
 /** The whole engine as the processor renders it: LFO, voices or
     arpeggiator, high-pass, volume and both choruses. */
@@ -137,7 +155,7 @@ static void WholeEngine (benchmark::State& state)
         rig.set ("arpenabled", 1.0f);
         rig.set ("arprate", 0.7f);
         rig.set ("arprange", 1.0f);
-        rig.set ("vcamode", 1.0f);   // every step takes the next voice; releases overlap
+        rig.set ("vcamode", 1.0f); // every step takes the next voice; releases overlap
     }
 
     holdNotes (rig, which == EngineCase::idle ? 0 : 12);
@@ -150,7 +168,8 @@ static void WholeEngine (benchmark::State& state)
     }
 
     addCounters (state, which == EngineCase::twelveVoices ? 12 : 0);
-    state.SetLabel (std::string (which == EngineCase::idle ? "at rest, " : which == EngineCase::twelveVoices ? "12 voices, " : "arpeggiator, ")
+    state.SetLabel (std::string (which == EngineCase::idle ? "at rest, " : which == EngineCase::twelveVoices ? "12 voices, "
+                                                                                                             : "arpeggiator, ")
                     + pathLabel (rig, path));
 }
 BENCHMARK (WholeEngine)

@@ -14,25 +14,25 @@
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
-    constexpr int chord[] = { 36, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 };
-    constexpr int velocity = 100;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int chord[] = { 36, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 };
+constexpr int velocity = 100;
 
-    void setUpSound (harlune::ParameterStore& store)
-    {
-        store.parametersById[ParameterIds::maxpoly]->setValueNotifyingHost (1.0f); // 12 voices
-        store.parametersById[ParameterIds::chorus1enable]->setValueNotifyingHost (1.0f);
-        store.parametersById[ParameterIds::chorus2enable]->setValueNotifyingHost (1.0f);
-    }
+void setUpSound (harlune::ParameterStore& store)
+{
+    store.parametersById[ParameterIds::maxpoly]->setValueNotifyingHost (1.0f); // 12 voices
+    store.parametersById[ParameterIds::chorus1enable]->setValueNotifyingHost (1.0f);
+    store.parametersById[ParameterIds::chorus2enable]->setValueNotifyingHost (1.0f);
+}
 
-    bool allVoicesHeld (harlune::SynthEngine& engine)
-    {
-        for (int i = 0; i < harlune::voicesPerSet; ++i)
-            if (! engine.getVoiceManager().getVoice (i).gate)
-                return false;
-        return true;
-    }
+bool allVoicesHeld (harlune::SynthEngine& engine)
+{
+    for (int i = 0; i < harlune::voicesPerSet; ++i)
+        if (! engine.getVoiceManager().getVoice (i).gate)
+            return false;
+    return true;
+}
 }
 
 static void processorBlock (benchmark::State& state)

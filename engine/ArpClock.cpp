@@ -26,9 +26,9 @@ void ArpClock::setSyncRate (float rawRate, double newBpm) noexcept
 
     switch ((int) std::floor (3.0f * rawRate + 0.5f))
     {
-        case 1:  syncFactor = 1.0; break;
-        case 2:  syncFactor = 2.0; break;
-        case 3:  syncFactor = 3.0; break;
+        case 1: syncFactor = 1.0; break;
+        case 2: syncFactor = 2.0; break;
+        case 3: syncFactor = 3.0; break;
         default: syncFactor = 0.5; break;
     }
 

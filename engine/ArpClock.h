@@ -23,7 +23,7 @@ public:
 
     /** Takes effect with the next rate call (setFreeRate, setSyncRate or
         alignToHost). */
-    void setSampleRate (float newSampleRate) noexcept   { sampleRate = newSampleRate; }
+    void setSampleRate (float newSampleRate) noexcept { sampleRate = newSampleRate; }
 
     /** Free rate: value 0..1 gives 1 to 25 steps per second, shown with two
         decimals. */
@@ -48,10 +48,10 @@ public:
     void midiClockTick() noexcept;
 
     /** MIDI start or continue: the clock count starts over without a step. */
-    void restartMidiClockCount() noexcept                { midiClockCounter = 0; }
+    void restartMidiClockCount() noexcept { midiClockCounter = 0; }
 
     /** An external step is pending (MIDI clock count or a trigger note). */
-    void triggerStep() noexcept                          { stepTrigger = true; }
+    void triggerStep() noexcept { stepTrigger = true; }
 
     /** Whether the sample being rendered steps: a forced step first; with
         external sync on a synced clock only a pending trigger; otherwise the
@@ -60,27 +60,27 @@ public:
 
     /** While there is nothing to play: the phase stands at 1, so the first
         sample that has a pattern steps at once. */
-    void holdAtStep() noexcept                           { phase = 1.0; }
+    void holdAtStep() noexcept { phase = 1.0; }
 
-    void setTempoFactor (double factor) noexcept         { tempoFactor = factor; }
+    void setTempoFactor (double factor) noexcept { tempoFactor = factor; }
     void setExternalSync (bool shouldSyncExternally) noexcept { externalSync = shouldSyncExternally; }
 
     /** A copy of the rate text. It must not overlap the rate calls, which
         rewrite it (the editor reads it under the processor's callback lock). */
-    juce::String getRateText() const                     { return rateText.get(); }
+    juce::String getRateText() const { return rateText.get(); }
 
-    double getPhase() const noexcept                     { return phase; }
-    double getIncrement() const noexcept                 { return increment; }
-    float getSampleRate() const noexcept                 { return sampleRate; }
-    double getSyncFactor() const noexcept                { return syncFactor; }
-    double getTempoFactor() const noexcept               { return tempoFactor; }
-    double getBpm() const noexcept                       { return bpm; }
-    double getStepsPerBeat() const noexcept              { return stepsPerBeat; }
-    bool isExternalSync() const noexcept                 { return externalSync; }
-    bool isStepTriggerPending() const noexcept           { return stepTrigger; }
-    bool isStepForced() const noexcept                   { return forceStep; }
-    bool isSynced() const noexcept                       { return synced; }
-    int getMidiClockCounter() const noexcept             { return midiClockCounter; }
+    double getPhase() const noexcept { return phase; }
+    double getIncrement() const noexcept { return increment; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    double getSyncFactor() const noexcept { return syncFactor; }
+    double getTempoFactor() const noexcept { return tempoFactor; }
+    double getBpm() const noexcept { return bpm; }
+    double getStepsPerBeat() const noexcept { return stepsPerBeat; }
+    bool isExternalSync() const noexcept { return externalSync; }
+    bool isStepTriggerPending() const noexcept { return stepTrigger; }
+    bool isStepForced() const noexcept { return forceStep; }
+    bool isSynced() const noexcept { return synced; }
+    int getMidiClockCounter() const noexcept { return midiClockCounter; }
 
 private:
     double phase = 0.0;

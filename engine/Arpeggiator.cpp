@@ -166,7 +166,7 @@ void Arpeggiator::playStep() noexcept
     }
 
     voices[(size_t) currentVoice].noteOn (note, velocity);
-    velocity = 1.0f;   // a trigger's velocity is for one step
+    velocity = 1.0f; // a trigger's velocity is for one step
 
     // Every step restarts the LFO as a note-on into silence would.
     lfo->retrigger (false);

@@ -21,7 +21,7 @@ class Lfo;
 class Arpeggiator
 {
 public:
-    static constexpr int maxNotes = 128;   // every MIDI note once
+    static constexpr int maxNotes = 128; // every MIDI note once
     static constexpr int maxOctaves = 3;
     // Three octaves, mirrored: the longest pattern any build can make.
     static constexpr int maxPatternLength = maxNotes * maxOctaves * 2;
@@ -81,24 +81,24 @@ public:
 
     /** Voices the steps rotate through, 1..12 (values outside are clamped). */
     void setVoiceCount (int count) noexcept;
-    int getVoiceCount() const noexcept                   { return voiceCount; }
+    int getVoiceCount() const noexcept { return voiceCount; }
 
-    void setSpecialMode (int newMode) noexcept          { specialMode = newMode; }
-    int getSpecialMode() const noexcept                  { return specialMode; }
+    void setSpecialMode (int newMode) noexcept { specialMode = newMode; }
+    int getSpecialMode() const noexcept { return specialMode; }
 
-    ArpClock& getClock() noexcept                        { return clock; }
-    const ArpClock& getClock() const noexcept            { return clock; }
+    ArpClock& getClock() noexcept { return clock; }
+    const ArpClock& getClock() const noexcept { return clock; }
 
-    int getNoteCount() const noexcept                    { return numNotes; }
-    int getNote (int index) const noexcept               { return notes[index]; }
-    int getPatternLength() const noexcept                { return patternLength; }
-    int getPatternEntry (int index) const noexcept       { return pattern[index]; }
-    int getStepIndex() const noexcept                    { return stepIndex; }
-    bool isHolding() const noexcept                      { return hold; }
-    int getCurrentVoice() const noexcept                 { return currentVoice; }
-    int getLastNote() const noexcept                     { return lastNote; }
-    float getVelocity() const noexcept                   { return velocity; }
-    Voice& getVoice (int index) noexcept                 { return voices[(size_t) index]; }
+    int getNoteCount() const noexcept { return numNotes; }
+    int getNote (int index) const noexcept { return notes[index]; }
+    int getPatternLength() const noexcept { return patternLength; }
+    int getPatternEntry (int index) const noexcept { return pattern[index]; }
+    int getStepIndex() const noexcept { return stepIndex; }
+    bool isHolding() const noexcept { return hold; }
+    int getCurrentVoice() const noexcept { return currentVoice; }
+    int getLastNote() const noexcept { return lastNote; }
+    float getVelocity() const noexcept { return velocity; }
+    Voice& getVoice (int index) noexcept { return voices[(size_t) index]; }
 
 private:
     void playStep() noexcept;
@@ -116,7 +116,7 @@ private:
     NoiseState noise;
     ArpClock clock;
 
-    int notes[maxNotes] {};          // most recent first, no duplicates
+    int notes[maxNotes] {}; // most recent first, no duplicates
     int numNotes = 0;
     int pattern[maxPatternLength] {};
     int work[maxPatternLength] {};
@@ -127,7 +127,7 @@ private:
     float velocity = 1.0f;
     int specialMode = normalOrder;
     int voiceCount = 6;
-    int noteCount = 0;               // latched notes at the front of work
+    int noteCount = 0; // latched notes at the front of work
 
     JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
 };

@@ -50,8 +50,8 @@ struct Adsr
     }
 
     Stage stage = Stage::Attack;
-    float timeScale = 0.0f;     // sample rate x 3.5
-    float lastAttack = -1.0f;   // inputs of the cached coefficients
+    float timeScale = 0.0f;   // sample rate x 3.5
+    float lastAttack = -1.0f; // inputs of the cached coefficients
     float lastDecay = -1.0f;
     float lastRelease = -1.0f;
     double level = 0.0;
@@ -79,10 +79,10 @@ struct GateEnvelope
         voice's note gate or its sustain flag). Returns the new level. */
     float tick (bool vcaEnvelope, bool adsrIdle, bool gateOn) noexcept;
 
-    float attackStep = 0.0f;    // 700 / sample rate per sample
-    float releaseStep = 0.0f;   // 640 / sample rate per sample
+    float attackStep = 0.0f;  // 700 / sample rate per sample
+    float releaseStep = 0.0f; // 640 / sample rate per sample
     float level = 0.0f;
-    float active = 1.0f;        // 1.0 while the gate (or the Adsr) runs, else 0.0
+    float active = 1.0f; // 1.0 while the gate (or the Adsr) runs, else 0.0
 };
 
 /** Portamento: moves the pitch towards the target at a constant rate in
@@ -106,10 +106,10 @@ struct Glide
     /** For notes that must not glide. */
     void jumpTo (float pitch) noexcept { value = pitch; }
 
-    float rateScale = 1.0f;     // sample rate / 44100
-    float value = startPitch;   // current pitch in semitones
+    float rateScale = 1.0f;   // sample rate / 44100
+    float value = startPitch; // current pitch in semitones
     float lastIntensity = -1.0f;
-    float step = 0.0f;          // semitones per sample
+    float step = 0.0f; // semitones per sample
 };
 
 //==============================================================================

@@ -147,7 +147,7 @@ float FilterCore::processSample (float input) noexcept
 const Decimator::Coefficients Decimator::sections[Decimator::numSections] = {
     { 0.14321405f, -0.085460871f, 0.14321405f, -1.3251559f, 0.88299179f },
     { 0.14321405f, -0.009697184f, 0.14321405f, -1.3053852f, 0.6577698f },
-    { 0.14321405f, 0.20947069f,   0.14321405f, -1.338653f,  0.48057589f },
+    { 0.14321405f, 0.20947069f, 0.14321405f, -1.338653f, 0.48057589f },
 };
 
 void Decimator::reset() noexcept

@@ -42,10 +42,10 @@ public:
     /** Sets all four integrator states to one value. */
     void setStates (double value) noexcept;
 
-    float getCutoff() const noexcept          { return cutoff; }
-    float getMaxCutoff() const noexcept       { return maxCutoff; }
+    float getCutoff() const noexcept { return cutoff; }
+    float getMaxCutoff() const noexcept { return maxCutoff; }
     double getIntegratorGain() const noexcept { return integratorGain; }
-    double getFeedback() const noexcept       { return feedback; }
+    double getFeedback() const noexcept { return feedback; }
     double getState (int index) const noexcept { return states[index]; }
 
 private:
@@ -60,7 +60,7 @@ private:
     float driftPhaseB = 0.1f;
     float oversampling;
     float maxCutoff;
-    float cutoff = 0.0f;           // in Hz divided by the oversampling factor
+    float cutoff = 0.0f; // in Hz divided by the oversampling factor
     double previousInput = 0.0;
     double states[4] {};
     double integratorGain = 400.0; // replaced by the first update
@@ -69,7 +69,7 @@ private:
     // Cached with the coefficients: both stay fixed across the oversampled
     // steps of one base sample.
     double twiceGain = 800.0;
-    double inputGain = 1.0;        // raises the input while resonance is up
+    double inputGain = 1.0; // raises the input while resonance is up
 };
 
 /** Down-sampling low-pass: three biquads forming a 6th-order elliptic

@@ -28,28 +28,27 @@ namespace
     struct DivisionRow
     {
         const char* text;
-        double straight;   // power of two of the sixteenth-note rate
-        double feel;       // 1 straight, 1.5 triplet, 1.33333333 dotted
+        double straight; // power of two of the sixteenth-note rate
+        double feel;     // 1 straight, 1.5 triplet, 1.33333333 dotted
     };
 
     // Dotted rows run at 1.33333333 times the straight rate, like the
     // triplets faster than their straight note.
-    constexpr DivisionRow divisionRows[] =
-    {
-        { "1/16",  1.0,     1.0 },
-        { "1/8",   0.5,     1.0 },
-        { "1/4",   0.25,    1.0 },
-        { "1/2",   0.125,   1.0 },
-        { "1/1",   0.0625,  1.0 },
-        { "2/1",   0.03125, 1.0 },
-        { "1/16T", 1.0,     1.5 },
-        { "1/8T",  0.5,     1.5 },
-        { "1/4T",  0.25,    1.5 },
-        { "1/2T",  0.125,   1.5 },
-        { "1/16.", 1.0,     1.33333333 },
-        { "1/8.",  0.5,     1.33333333 },
-        { "1/4.",  0.25,    1.33333333 },
-        { "1/2.",  0.125,   1.33333333 },
+    constexpr DivisionRow divisionRows[] = {
+        { "1/16", 1.0, 1.0 },
+        { "1/8", 0.5, 1.0 },
+        { "1/4", 0.25, 1.0 },
+        { "1/2", 0.125, 1.0 },
+        { "1/1", 0.0625, 1.0 },
+        { "2/1", 0.03125, 1.0 },
+        { "1/16T", 1.0, 1.5 },
+        { "1/8T", 0.5, 1.5 },
+        { "1/4T", 0.25, 1.5 },
+        { "1/2T", 0.125, 1.5 },
+        { "1/16.", 1.0, 1.33333333 },
+        { "1/8.", 0.5, 1.33333333 },
+        { "1/4.", 0.25, 1.33333333 },
+        { "1/2.", 0.125, 1.33333333 },
     };
 
     constexpr int numDivisionRows = (int) (sizeof (divisionRows) / sizeof (divisionRows[0]));
@@ -127,10 +126,10 @@ float LfoCore::tick (int waveform) noexcept
 
     switch (waveform)
     {
-        case sineWave:       value = interpolate (sineTable, i, f); break;
-        case triangleWave:   value = triangle; break;
-        case sawWave:        value = interpolate (sawTable, i, f); break;
-        case rectangleWave:  value = interpolate (rectTable, i, f); break;
+        case sineWave: value = interpolate (sineTable, i, f); break;
+        case triangleWave: value = triangle; break;
+        case sawWave: value = interpolate (sawTable, i, f); break;
+        case rectangleWave: value = interpolate (rectTable, i, f); break;
 
         case sampleAndHoldWave:
             if (wrapped)
@@ -152,11 +151,11 @@ float LfoCore::getTableEntry (int waveform, int index) const noexcept
 
     switch (waveform)
     {
-        case sineWave:      return sineTable[index];
-        case triangleWave:  return triangleTable[index];
-        case sawWave:       return sawTable[index];
+        case sineWave: return sineTable[index];
+        case triangleWave: return triangleTable[index];
+        case sawWave: return sawTable[index];
         case rectangleWave: return rectTable[index];
-        default:            return 0.0f;
+        default: return 0.0f;
     }
 }
 
@@ -164,7 +163,7 @@ float LfoCore::getTableEntry (int waveform, int index) const noexcept
 LfoSyncDivision lfoSyncDivision (double rawRate, double bpm) noexcept
 {
     const double scaled = rawRate * 13.0;
-    int row = scaled >= 0.0 ? (int) scaled : 0;   // also catches NaN
+    int row = scaled >= 0.0 ? (int) scaled : 0; // also catches NaN
     if (row >= numDivisionRows)
         row = numDivisionRows - 1;
 

@@ -43,14 +43,14 @@ public:
         (see Waveform). The triangle is computed whatever the waveform. */
     float tick (int waveform) noexcept;
 
-    float getSampleRate() const noexcept   { return sampleRate; }
-    double getIncrement() const noexcept   { return increment; }
-    double getPhase() const noexcept       { return phase; }
-    double getValue() const noexcept       { return value; }
-    double getOutput() const noexcept      { return output; }
-    double getTriangle() const noexcept    { return triangle; }
-    float getHoldValue() const noexcept    { return holdValue; }
-    bool hasWrapped() const noexcept       { return wrapped; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    double getIncrement() const noexcept { return increment; }
+    double getPhase() const noexcept { return phase; }
+    double getValue() const noexcept { return value; }
+    double getOutput() const noexcept { return output; }
+    double getTriangle() const noexcept { return triangle; }
+    float getHoldValue() const noexcept { return holdValue; }
+    bool hasWrapped() const noexcept { return wrapped; }
 
     /** Entry 0..256 of the table of a table waveform (sine .. rectangle). */
     float getTableEntry (int waveform, int index) const noexcept;
@@ -74,9 +74,9 @@ private:
 /** One row of the tempo-synced LFO rates. */
 struct LfoSyncDivision
 {
-    int row;            // 0..13
+    int row; // 0..13
     double rateHz;
-    const char* text;   // e.g. "1/16T"
+    const char* text; // e.g. "1/16T"
 };
 
 /** The tempo division selected by a raw rate value 0..1 (row = rate x 13,
@@ -113,17 +113,17 @@ public:
         lfoValue and lfoFilterValue written to the parameter block. */
     void tick() noexcept;
 
-    void setWaveform (int newWaveform) noexcept    { waveform = newWaveform; }
-    void setInverted (bool shouldInvert) noexcept  { sign = shouldInvert ? -1.0f : 1.0f; }
+    void setWaveform (int newWaveform) noexcept { waveform = newWaveform; }
+    void setInverted (bool shouldInvert) noexcept { sign = shouldInvert ? -1.0f : 1.0f; }
 
-    int getWaveform() const noexcept        { return waveform; }
-    float getSign() const noexcept          { return sign; }
-    double getRateHz() const noexcept       { return rateHz; }
-    float getOutput() const noexcept        { return output; }
-    float getDelayFade() const noexcept     { return delayFade; }
-    float getDelayStep() const noexcept     { return delayStep; }
-    int getDelayCounter() const noexcept    { return delayCounter; }
-    float getSampleRate() const noexcept    { return sampleRate; }
+    int getWaveform() const noexcept { return waveform; }
+    float getSign() const noexcept { return sign; }
+    double getRateHz() const noexcept { return rateHz; }
+    float getOutput() const noexcept { return output; }
+    float getDelayFade() const noexcept { return delayFade; }
+    float getDelayStep() const noexcept { return delayStep; }
+    int getDelayCounter() const noexcept { return delayCounter; }
+    float getSampleRate() const noexcept { return sampleRate; }
     const LfoCore& getCore() const noexcept { return core; }
 
 private:

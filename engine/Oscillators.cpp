@@ -91,7 +91,8 @@ PulseOscillator::PulseOscillator (float newSampleRate) noexcept
 
 void PulseOscillator::addResidual (float offset) noexcept
 {
-    addSteps (offset, [this] (float& slot, float b) { slot += (1.0f - b) * level; });
+    addSteps (offset, [this] (float& slot, float b)
+              { slot += (1.0f - b) * level; });
 }
 
 float PulseOscillator::widthThreshold (float frequency, float width) const noexcept
@@ -137,7 +138,8 @@ SawOscillator::SawOscillator (float newSampleRate) noexcept
 
 void SawOscillator::addResidual (float offset, float scale) noexcept
 {
-    addSteps (offset, [scale] (float& slot, float b) { slot += scale - b * scale; });
+    addSteps (offset, [scale] (float& slot, float b)
+              { slot += scale - b * scale; });
 }
 
 float SawOscillator::tick (float phaseIn, float increment, float frequency) noexcept
@@ -199,9 +201,9 @@ float Dco::pulseWidth (float envelope) const noexcept
 
     switch (params->pwmMode)
     {
-        case 0:  return 0.495f - amount * envelope * 0.49f;
-        case 1:  return 0.495f - amount * 0.47f;
-        case 2:  return 0.495f - (params->lfoTriangle + 1.0f) * 0.245f * amount;
+        case 0: return 0.495f - amount * envelope * 0.49f;
+        case 1: return 0.495f - amount * 0.47f;
+        case 2: return 0.495f - (params->lfoTriangle + 1.0f) * 0.245f * amount;
         default: return 0.5f;
     }
 }

@@ -62,8 +62,8 @@ namespace
     bool isSyncSource (int index) noexcept
     {
         return index == ParameterIndex::midiclocksync
-            || index == ParameterIndex::miditriggerarp16sync
-            || index == ParameterIndex::hostsync;
+               || index == ParameterIndex::miditriggerarp16sync
+               || index == ParameterIndex::hostsync;
     }
 }
 
@@ -324,12 +324,12 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             p.masterVolume = (std::pow (20.0f, x) - 1.0f) * 4.0f / 20.0f;
             break;
 
-        case ParameterIndex::filtercutoff:          p.cutoff = x; break;
-        case ParameterIndex::filterresonance:       p.resonance = std::pow (2.0f, x) - 1.0f; break;
+        case ParameterIndex::filtercutoff: p.cutoff = x; break;
+        case ParameterIndex::filterresonance: p.resonance = std::pow (2.0f, x) - 1.0f; break;
         case ParameterIndex::filtermodulationvalue: p.filterLfoDepth = filterModulationCurve (x); break;
-        case ParameterIndex::filterenvelopevalue:   p.filterEnvelopeDepth = filterEnvelopeCurve (x); break;
-        case ParameterIndex::dcolfovalue:           p.dcoLfoDepth = oscillatorLfoCurve (x); break;
-        case ParameterIndex::adsrattack:            p.attack = attackCurve (x); break;
+        case ParameterIndex::filterenvelopevalue: p.filterEnvelopeDepth = filterEnvelopeCurve (x); break;
+        case ParameterIndex::dcolfovalue: p.dcoLfoDepth = oscillatorLfoCurve (x); break;
+        case ParameterIndex::adsrattack: p.attack = attackCurve (x); break;
 
         case ParameterIndex::adsrdecay:
             p.decay = 0.7f * std::pow (x, 5.0f) + 0.3f * std::pow (x, 3.0f);
@@ -401,20 +401,20 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             break;
 
         case ParameterIndex::lfomanualtriggerenabled: p.lfoManualTriggerEnabled = on (x); break;
-        case ParameterIndex::lfomanualtriggeractive:  p.lfoManualTriggerActive = on (x); break;
+        case ParameterIndex::lfomanualtriggeractive: p.lfoManualTriggerActive = on (x); break;
 
         case ParameterIndex::lfodelaytime:
             p.lfoDelayTime = x;
             p.lfoDelay = (std::exp (std::log (10.0f) * x) - 1.0f) / 9.0f;
             break;
 
-        case ParameterIndex::lfoinverted:  lfo->setInverted (on (x)); break;
-        case ParameterIndex::lfowaveform:  lfo->setWaveform (near (x)); break;
+        case ParameterIndex::lfoinverted: lfo->setInverted (on (x)); break;
+        case ParameterIndex::lfowaveform: lfo->setWaveform (near (x)); break;
 
-        case ParameterIndex::dcosawenabled:    p.sawEnabled = on (x); break;
-        case ParameterIndex::dcopulseenabled:  p.pulseEnabled = on (x); break;
+        case ParameterIndex::dcosawenabled: p.sawEnabled = on (x); break;
+        case ParameterIndex::dcopulseenabled: p.pulseEnabled = on (x); break;
         case ParameterIndex::dcosuboscenabled: p.subEnabled = on (x); break;
-        case ParameterIndex::dcopwmmode:       p.pwmMode = near2 (x); break;
+        case ParameterIndex::dcopwmmode: p.pwmMode = near2 (x); break;
 
         case ParameterIndex::dcopwmvalue:
         {
@@ -424,7 +424,7 @@ void SynthEngine::applyParameter (int index, float x) noexcept
         }
 
         case ParameterIndex::dcosuboscvolume: p.subVolume = x; break;
-        case ParameterIndex::dconoisevolume:  p.noiseLevel = twentyCurve (x); break;
+        case ParameterIndex::dconoisevolume: p.noiseLevel = twentyCurve (x); break;
 
         case ParameterIndex::hpfvalue:
             highPass->coefficient = 0.9999f - twentyCurve (x) * 0.999f * 0.4f;
@@ -437,9 +437,9 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             break;
 
         case ParameterIndex::controlvelocityenvelope: p.velocityToEnvelope = x; break;
-        case ParameterIndex::controlvelocityvolume:   p.velocityToVolume = x; break;
-        case ParameterIndex::controlbenderfilter:     p.bendToFilter = x; break;
-        case ParameterIndex::controlbenderdco:        p.bendRange = std::floor (12.0f * x + 0.01f); break;
+        case ParameterIndex::controlvelocityvolume: p.velocityToVolume = x; break;
+        case ParameterIndex::controlbenderfilter: p.bendToFilter = x; break;
+        case ParameterIndex::controlbenderdco: p.bendRange = std::floor (12.0f * x + 0.01f); break;
 
         case ParameterIndex::portamentopoly:
             p.portamentoPoly = on (x);
@@ -452,7 +452,7 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             break;
 
         case ParameterIndex::portamentointensity: p.portamentoIntensity = x; break;
-        case ParameterIndex::vcamode:             p.vcaEnvelope = on (x); break;
+        case ParameterIndex::vcamode: p.vcaEnvelope = on (x); break;
 
         case ParameterIndex::panic:
             voiceManager->allNotesOff();
@@ -486,7 +486,7 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             arpeggiator->getClock().setExternalSync (p.midiClockSync || p.midiTriggerArp16);
             break;
 
-        case ParameterIndex::hostsync:     p.hostSync = on (x); break;
+        case ParameterIndex::hostsync: p.hostSync = on (x); break;
         case ParameterIndex::keytranspose: p.keyTranspose = (int) (x - 12.0f); break;
 
         case ParameterIndex::maxpoly:

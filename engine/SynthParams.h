@@ -28,9 +28,9 @@ struct SynthParams
     float tuningTable[tuningTableSize] {}; // pitch in semitones per MIDI note
 
     float lfoTriangle = 0.0f;
-    float lfoValue = 0.0f;       // LFO output times its delay fade
+    float lfoValue = 0.0f; // LFO output times its delay fade
     float lfoFilterValue = 0.0f;
-    float pitchBend = 0.0f;      // -1..1
+    float pitchBend = 0.0f; // -1..1
     float octaveTranspose = 0.0f;
     float attack = 0.0f;
     float decay = 0.0f;

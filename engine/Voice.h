@@ -76,11 +76,11 @@ public:
     const VoiceTuning& getTuning() const noexcept { return *tuning; }
 
     //==============================================================================
-    bool gate = false;         // a note is held on this voice
-    bool sustained = false;    // the sustain pedal holds this voice
-    int lastNote = 60;         // MIDI note of the last note-on
-    float notePitch = 0.0f;    // semitones, from the tuning table
-    float velocity = 0.0f;     // 0..1
+    bool gate = false;      // a note is held on this voice
+    bool sustained = false; // the sustain pedal holds this voice
+    int lastNote = 60;      // MIDI note of the last note-on
+    float notePitch = 0.0f; // semitones, from the tuning table
+    float velocity = 0.0f;  // 0..1
 
     float pitchSpread = 0.0f;
     float attackSpread = 0.0f;

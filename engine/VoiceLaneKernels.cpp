@@ -21,304 +21,304 @@ namespace harlune
 {
 namespace HWY_NAMESPACE
 {
-namespace hn = hwy::HWY_NAMESPACE;
+    namespace hn = hwy::HWY_NAMESPACE;
 
-// The integer conversion of the scalar code, (int) x, as x86 does it: NaN and
-// values outside the int range give INT_MIN.
-template <class DF>
-HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> truncateToInt (DF df, hn::Vec<DF> x)
-{
-    const hn::RebindToSigned<DF> di;
-    const auto inRange = hn::Lt (hn::Abs (x), hn::Set (df, 2147483648.0f));
-    return hn::IfThenElse (hn::RebindMask (di, inRange), hn::ConvertTo (di, x), hn::Set (di, INT32_MIN));
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> select (hn::Mask<DF> m, hn::Vec<DF> yes, hn::Vec<DF> no)
-{
-    return hn::IfThenElse (m, yes, no);
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> fastSin (DF df, hn::Vec<DF> x)
-{
-    const hn::RebindToSigned<DF> di;
-    const auto zero = hn::Zero (df);
-    const auto absX = select<DF> (hn::Lt (x, zero), hn::Neg (x), x);
-    const auto q = hn::Sub (hn::Mul (hn::Set (df, 1.2732395f), x), hn::Mul (hn::Mul (hn::Set (df, 0.40528473f), x), absX));
-    const auto q2 = hn::Mul (q, q);
-
-    // The sign bit, so that -0.0 counts as negative.
-    const auto negative = hn::RebindMask (df, hn::Lt (hn::BitCast (di, x), hn::Zero (di)));
-    const auto a = select<DF> (negative, hn::Set (df, -0.20363937f), hn::Set (df, 0.20363937f));
-    const auto b = select<DF> (negative, hn::Set (df, -0.015124941f), hn::Set (df, 0.015124941f));
-    const auto c = select<DF> (negative, hn::Set (df, 0.0032225901f), hn::Set (df, -0.0032225901f));
-
-    return hn::Add (hn::Mul (hn::Set (df, 0.78444487f), q), hn::Mul (q2, hn::Add (a, hn::Mul (q2, hn::Add (b, hn::Mul (c, q2))))));
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> halfTurnOffset (DF df, hn::Vec<DF> x)
-{
-    return select<DF> (hn::Lt (x, hn::Zero (df)), hn::Set (df, -0.5f), hn::Set (df, 0.5f));
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> fastSinFull (DF df, hn::Vec<DF> x)
-{
-    const auto k = hn::ConvertTo (df, truncateToInt (df, hn::Mul (x, hn::Set (df, 0.15915494f))));
-    return fastSin (df, hn::Sub (hn::Mul (hn::Add (k, halfTurnOffset (df, x)), hn::Set (df, 6.2831855f)), x));
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> fastTan (DF df, hn::Vec<DF> x)
-{
-    const auto k = hn::ConvertTo (df, truncateToInt (df, hn::Mul (x, hn::Set (df, 0.15915494f))));
-    const auto r = hn::Sub (x, hn::Mul (hn::Add (k, halfTurnOffset (df, x)), hn::Set (df, 6.2831855f)));
-    const auto cosOffset = select<DF> (hn::Gt (r, hn::Set (df, 1.5707964f)), hn::Set (df, -4.712389f), hn::Set (df, 1.5707964f));
-    return hn::Div (fastSin (df, r), fastSin (df, hn::Add (r, cosOffset)));
-}
-
-template <class DF>
-HWY_INLINE hn::Vec<DF> fastPow2 (DF df, hn::Vec<DF> x)
-{
-    const hn::RebindToSigned<DF> di;
-    const auto zero = hn::Zero (df);
-    const auto offset = select<DF> (hn::Lt (x, zero), hn::Set (df, 1.0f), zero);
-    const auto clamped = select<DF> (hn::Lt (x, hn::Set (df, -126.0f)), hn::Set (df, -126.0f), x);
-    const auto whole = hn::ConvertTo (df, truncateToInt (df, clamped));
-    const auto z = hn::Add (hn::Sub (clamped, whole), offset);
-    const auto v = hn::Mul (hn::Sub (hn::Add (hn::Add (clamped, hn::Set (df, 121.274055f)),
-                                              hn::Div (hn::Set (df, 27.7280235f), hn::Sub (hn::Set (df, 4.8425255f), z))),
-                                     hn::Mul (hn::Set (df, 1.4901291f), z)),
-                            hn::Set (df, 8388608.0f));
-
-    // The scalar code takes the low 32 bits of a 64-bit truncation. Up to
-    // 2^31 that is the 32-bit truncation; from 2^31 to 2^32 it is that of
-    // v - 2^32 (exact there). Anything else (never met in practice) goes
-    // through the scalar expression lane by lane.
-    const auto twoTo31 = hn::Set (df, 2147483648.0f);
-    const auto twoTo32 = hn::Set (df, 4294967296.0f);
-    const auto low = hn::Lt (hn::Abs (v), twoTo31);
-    const auto high = hn::And (hn::Ge (v, twoTo31), hn::Lt (v, twoTo32));
-    auto bits = hn::IfThenElse (hn::RebindMask (di, high), hn::ConvertTo (di, hn::Sub (v, twoTo32)), hn::ConvertTo (di, v));
-
-    if (! hn::AllTrue (df, hn::Or (low, high)))
+    // The integer conversion of the scalar code, (int) x, as x86 does it: NaN and
+    // values outside the int range give INT_MIN.
+    template <class DF>
+    HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> truncateToInt (DF df, hn::Vec<DF> x)
     {
-        HWY_ALIGN float values[maxVoiceLanes];
-        HWY_ALIGN std::int32_t lanes[maxVoiceLanes];
-        hn::Store (v, df, values);
-        hn::Store (bits, di, lanes);
+        const hn::RebindToSigned<DF> di;
+        const auto inRange = hn::Lt (hn::Abs (x), hn::Set (df, 2147483648.0f));
+        return hn::IfThenElse (hn::RebindMask (di, inRange), hn::ConvertTo (di, x), hn::Set (di, INT32_MIN));
+    }
 
-        for (size_t i = 0; i < hn::Lanes (df); ++i)
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> select (hn::Mask<DF> m, hn::Vec<DF> yes, hn::Vec<DF> no)
+    {
+        return hn::IfThenElse (m, yes, no);
+    }
+
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> fastSin (DF df, hn::Vec<DF> x)
+    {
+        const hn::RebindToSigned<DF> di;
+        const auto zero = hn::Zero (df);
+        const auto absX = select<DF> (hn::Lt (x, zero), hn::Neg (x), x);
+        const auto q = hn::Sub (hn::Mul (hn::Set (df, 1.2732395f), x), hn::Mul (hn::Mul (hn::Set (df, 0.40528473f), x), absX));
+        const auto q2 = hn::Mul (q, q);
+
+        // The sign bit, so that -0.0 counts as negative.
+        const auto negative = hn::RebindMask (df, hn::Lt (hn::BitCast (di, x), hn::Zero (di)));
+        const auto a = select<DF> (negative, hn::Set (df, -0.20363937f), hn::Set (df, 0.20363937f));
+        const auto b = select<DF> (negative, hn::Set (df, -0.015124941f), hn::Set (df, 0.015124941f));
+        const auto c = select<DF> (negative, hn::Set (df, 0.0032225901f), hn::Set (df, -0.0032225901f));
+
+        return hn::Add (hn::Mul (hn::Set (df, 0.78444487f), q), hn::Mul (q2, hn::Add (a, hn::Mul (q2, hn::Add (b, hn::Mul (c, q2))))));
+    }
+
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> halfTurnOffset (DF df, hn::Vec<DF> x)
+    {
+        return select<DF> (hn::Lt (x, hn::Zero (df)), hn::Set (df, -0.5f), hn::Set (df, 0.5f));
+    }
+
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> fastSinFull (DF df, hn::Vec<DF> x)
+    {
+        const auto k = hn::ConvertTo (df, truncateToInt (df, hn::Mul (x, hn::Set (df, 0.15915494f))));
+        return fastSin (df, hn::Sub (hn::Mul (hn::Add (k, halfTurnOffset (df, x)), hn::Set (df, 6.2831855f)), x));
+    }
+
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> fastTan (DF df, hn::Vec<DF> x)
+    {
+        const auto k = hn::ConvertTo (df, truncateToInt (df, hn::Mul (x, hn::Set (df, 0.15915494f))));
+        const auto r = hn::Sub (x, hn::Mul (hn::Add (k, halfTurnOffset (df, x)), hn::Set (df, 6.2831855f)));
+        const auto cosOffset = select<DF> (hn::Gt (r, hn::Set (df, 1.5707964f)), hn::Set (df, -4.712389f), hn::Set (df, 1.5707964f));
+        return hn::Div (fastSin (df, r), fastSin (df, hn::Add (r, cosOffset)));
+    }
+
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> fastPow2 (DF df, hn::Vec<DF> x)
+    {
+        const hn::RebindToSigned<DF> di;
+        const auto zero = hn::Zero (df);
+        const auto offset = select<DF> (hn::Lt (x, zero), hn::Set (df, 1.0f), zero);
+        const auto clamped = select<DF> (hn::Lt (x, hn::Set (df, -126.0f)), hn::Set (df, -126.0f), x);
+        const auto whole = hn::ConvertTo (df, truncateToInt (df, clamped));
+        const auto z = hn::Add (hn::Sub (clamped, whole), offset);
+        const auto v = hn::Mul (hn::Sub (hn::Add (hn::Add (clamped, hn::Set (df, 121.274055f)),
+                                                  hn::Div (hn::Set (df, 27.7280235f), hn::Sub (hn::Set (df, 4.8425255f), z))),
+                                         hn::Mul (hn::Set (df, 1.4901291f), z)),
+                                hn::Set (df, 8388608.0f));
+
+        // The scalar code takes the low 32 bits of a 64-bit truncation. Up to
+        // 2^31 that is the 32-bit truncation; from 2^31 to 2^32 it is that of
+        // v - 2^32 (exact there). Anything else (never met in practice) goes
+        // through the scalar expression lane by lane.
+        const auto twoTo31 = hn::Set (df, 2147483648.0f);
+        const auto twoTo32 = hn::Set (df, 4294967296.0f);
+        const auto low = hn::Lt (hn::Abs (v), twoTo31);
+        const auto high = hn::And (hn::Ge (v, twoTo31), hn::Lt (v, twoTo32));
+        auto bits = hn::IfThenElse (hn::RebindMask (di, high), hn::ConvertTo (di, hn::Sub (v, twoTo32)), hn::ConvertTo (di, v));
+
+        if (! hn::AllTrue (df, hn::Or (low, high)))
         {
-            const float value = values[i];
-            if (! (value > -2147483648.0f && value < 4294967296.0f))
+            HWY_ALIGN float values[maxVoiceLanes];
+            HWY_ALIGN std::int32_t lanes[maxVoiceLanes];
+            hn::Store (v, df, values);
+            hn::Store (bits, di, lanes);
+
+            for (size_t i = 0; i < hn::Lanes (df); ++i)
             {
-                const auto raw = (std::uint32_t) (std::int64_t) value;
-                std::memcpy (&lanes[i], &raw, sizeof raw);
+                const float value = values[i];
+                if (! (value > -2147483648.0f && value < 4294967296.0f))
+                {
+                    const auto raw = (std::uint32_t) (std::int64_t) value;
+                    std::memcpy (&lanes[i], &raw, sizeof raw);
+                }
             }
+
+            bits = hn::Load (di, lanes);
         }
 
-        bits = hn::Load (di, lanes);
+        return hn::BitCast (df, bits);
     }
 
-    return hn::BitCast (df, bits);
-}
-
-template <class DD>
-HWY_INLINE hn::Vec<DD> stageGain (DD dd, hn::Vec<DD> x)
-{
-    // asymmetric() first: positive excursions saturate harder.
-    const auto v = select<DD> (hn::Gt (x, hn::Zero (dd)), hn::Mul (hn::Set (dd, 1.08), x), x);
-    const auto squared = hn::Mul (v, v);
-    return hn::Div (hn::Add (squared, hn::Set (dd, 50.0)), hn::Add (hn::Mul (hn::Set (dd, 15.0), squared), hn::Set (dd, 50.0)));
-}
-
-/** The decimator's three biquads on one oversampled step. */
-template <class DF>
-HWY_INLINE hn::Vec<DF> decimate (DF df, VoiceLaneBlock& b, size_t o, hn::Vec<DF> x)
-{
-    static constexpr float k[3][5] = {
-        { 0.14321405f, -0.085460871f, 0.14321405f, -1.3251559f, 0.88299179f },
-        { 0.14321405f, -0.009697184f, 0.14321405f, -1.3053852f, 0.6577698f },
-        { 0.14321405f, 0.20947069f, 0.14321405f, -1.338653f, 0.48057589f },
-    };
-
-    auto v = x;
-
-    for (int s = 0; s < 3; ++s)
+    template <class DD>
+    HWY_INLINE hn::Vec<DD> stageGain (DD dd, hn::Vec<DD> x)
     {
-        const auto x1 = hn::Load (df, b.x1[s] + o);
-        const auto x2 = hn::Load (df, b.x2[s] + o);
-        const auto y1 = hn::Load (df, b.y1[s] + o);
-        const auto y2 = hn::Load (df, b.y2[s] + o);
-
-        const auto y = hn::Sub (hn::Sub (hn::Add (hn::Add (hn::Mul (hn::Set (df, k[s][0]), v), hn::Mul (hn::Set (df, k[s][1]), x1)),
-                                                  hn::Mul (hn::Set (df, k[s][2]), x2)),
-                                         hn::Mul (hn::Set (df, k[s][3]), y1)),
-                                hn::Mul (hn::Set (df, k[s][4]), y2));
-
-        hn::Store (x1, df, b.x2[s] + o);
-        hn::Store (v, df, b.x1[s] + o);
-        hn::Store (y1, df, b.y2[s] + o);
-        hn::Store (y, df, b.y1[s] + o);
-        v = y;
+        // asymmetric() first: positive excursions saturate harder.
+        const auto v = select<DD> (hn::Gt (x, hn::Zero (dd)), hn::Mul (hn::Set (dd, 1.08), x), x);
+        const auto squared = hn::Mul (v, v);
+        return hn::Div (hn::Add (squared, hn::Set (dd, 50.0)), hn::Add (hn::Mul (hn::Set (dd, 15.0), squared), hn::Set (dd, 50.0)));
     }
 
-    return v;
-}
-
-/** One vector of lanes starting at lane o. */
-template <class DD>
-HWY_INLINE void filterVector (DD dd, VoiceLaneBlock& b, size_t o)
-{
-    const hn::Rebind<float, DD> df;
-    const hn::RebindToSigned<decltype (df)> di;
-    const hn::RebindToUnsigned<decltype (df)> du;
-    const auto zeroF = hn::Zero (df);
-
-    //--------------------------------------------------------------------------
-    // Coefficients, once per base-rate sample.
-    const auto sampleRate = hn::Load (df, b.sampleRate + o);
-    const auto maxCutoff = hn::Load (df, b.maxCutoff + o);
-    const auto u = hn::Load (df, b.cutoffControl + o);
-
-    const auto exponent = hn::Div (hn::Sub (hn::Sub (hn::Mul (hn::Set (df, 180.0f), u), hn::Set (df, 8.8f)), hn::Set (df, 57.0f)),
-                                   hn::Set (df, 12.0f));
-    auto c = hn::Div (hn::Mul (hn::Set (df, 440.0f), fastPow2 (df, exponent)), hn::Set (df, 4.0f));
-    c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
-    c = select<decltype (df)> (hn::Gt (c, maxCutoff), maxCutoff, c);
-
-    constexpr float pi = 3.14159265358979323846f;
-    const auto twoPi = [&] (hn::Vec<decltype (df)> phase)
-    { return hn::Mul (hn::Mul (phase, hn::Set (df, pi)), hn::Set (df, 2.0f)); };
-
-    auto seed = hn::BitCast (du, hn::Load (di, b.driftSeed + o));
-    const auto one = hn::Set (df, 1.0f);
-    const auto scale = hn::Set (df, 1.0f / 2147483648.0f);
-
-    // A new random speed for each completed drift cycle, drawn from the
-    // voice's own generator in the scalar order (A before B).
-    const auto unsignedDraw = [&] (hn::Mask<decltype (df)> draw)
+    /** The decimator's three biquads on one oversampled step. */
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> decimate (DF df, VoiceLaneBlock& b, size_t o, hn::Vec<DF> x)
     {
-        seed = hn::IfThenElse (hn::RebindMask (du, draw), hn::Mul (seed, hn::Set (du, 16807u)), seed);
-        const auto positive = hn::BitCast (di, hn::And (seed, hn::Set (du, 0x7FFFFFFFu)));
-        return hn::Mul (hn::ConvertTo (df, positive), scale);
-    };
+        static constexpr float k[3][5] = {
+            { 0.14321405f, -0.085460871f, 0.14321405f, -1.3251559f, 0.88299179f },
+            { 0.14321405f, -0.009697184f, 0.14321405f, -1.3053852f, 0.6577698f },
+            { 0.14321405f, 0.20947069f, 0.14321405f, -1.338653f, 0.48057589f },
+        };
 
-    auto phaseA = hn::Load (df, b.driftPhaseA + o);
-    auto rateA = hn::Load (df, b.driftRateA + o);
-    phaseA = hn::Add (phaseA, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.4f)), rateA), sampleRate));
-    c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseA)), hn::Mul (c, hn::Set (df, 0.0008f))), c);
-    const auto wrapA = hn::Ge (phaseA, one);
-    rateA = select<decltype (df)> (wrapA, hn::Add (hn::Mul (unsignedDraw (wrapA), hn::Set (df, 0.8f)), hn::Set (df, 0.2f)), rateA);
-    phaseA = select<decltype (df)> (wrapA, hn::Sub (phaseA, one), phaseA);
+        auto v = x;
 
-    auto phaseB = hn::Load (df, b.driftPhaseB + o);
-    auto rateB = hn::Load (df, b.driftRateB + o);
-    phaseB = hn::Add (phaseB, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.95f)), rateB), sampleRate));
-    c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseB)), hn::Mul (c, hn::Set (df, 0.0016f))), c);
-    const auto wrapB = hn::Ge (phaseB, one);
-    rateB = select<decltype (df)> (wrapB, hn::Add (hn::Mul (unsignedDraw (wrapB), hn::Set (df, 3.8f)), hn::Set (df, 0.02f)), rateB);
-    phaseB = select<decltype (df)> (wrapB, hn::Sub (phaseB, one), phaseB);
+        for (int s = 0; s < 3; ++s)
+        {
+            const auto x1 = hn::Load (df, b.x1[s] + o);
+            const auto x2 = hn::Load (df, b.x2[s] + o);
+            const auto y1 = hn::Load (df, b.y1[s] + o);
+            const auto y2 = hn::Load (df, b.y2[s] + o);
 
-    c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
+            const auto y = hn::Sub (hn::Sub (hn::Add (hn::Add (hn::Mul (hn::Set (df, k[s][0]), v), hn::Mul (hn::Set (df, k[s][1]), x1)),
+                                                      hn::Mul (hn::Set (df, k[s][2]), x2)),
+                                             hn::Mul (hn::Set (df, k[s][3]), y1)),
+                                    hn::Mul (hn::Set (df, k[s][4]), y2));
 
-    hn::Store (phaseA, df, b.driftPhaseA + o);
-    hn::Store (rateA, df, b.driftRateA + o);
-    hn::Store (phaseB, df, b.driftPhaseB + o);
-    hn::Store (rateB, df, b.driftRateB + o);
-    hn::Store (hn::BitCast (di, seed), di, b.driftSeed + o);
-    hn::Store (c, df, b.cutoff + o);
+            hn::Store (x1, df, b.x2[s] + o);
+            hn::Store (v, df, b.x1[s] + o);
+            hn::Store (y1, df, b.y2[s] + o);
+            hn::Store (y, df, b.y1[s] + o);
+            v = y;
+        }
 
-    const auto normalised = hn::PromoteTo (dd, hn::Div (c, sampleRate));
-    const auto limited = select<DD> (hn::Lt (normalised, hn::Set (dd, 0.99)), normalised, hn::Set (dd, 0.99));
-    auto g = hn::PromoteTo (dd, fastTan (df, hn::DemoteTo (df, hn::Mul (limited, hn::Set (dd, 3.141592653589793)))));
-    g = select<DD> (hn::Lt (g, hn::Zero (dd)), hn::Zero (dd), g);
-
-    const auto twiceGain = hn::Mul (hn::Set (dd, 2.0), g);
-    const double resonance = (double) b.resonance;
-    const auto feedback = hn::Set (dd, resonance * 4.444444444444445);
-    const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
-
-    hn::Store (g, dd, b.integratorGain + o);
-    hn::Store (feedback, dd, b.feedback + o);
-    hn::Store (twiceGain, dd, b.twiceGain + o);
-    hn::Store (inputGain, dd, b.inputGain + o);
-
-    //--------------------------------------------------------------------------
-    // Four ladder steps on the zero-stuffed input, each through the decimator.
-    auto previousInput = hn::Load (dd, b.previousInput + o);
-    auto s0 = hn::Load (dd, b.state0 + o);
-    auto s1 = hn::Load (dd, b.state1 + o);
-    auto s2 = hn::Load (dd, b.state2 + o);
-    auto s3 = hn::Load (dd, b.state3 + o);
-
-    const auto oneD = hn::Set (dd, 1.0);
-    const auto firstInput = hn::PromoteTo (dd, hn::Load (df, b.filterInput + o));
-    auto out = zeroF;
-
-    for (int step = 0; step < 4; ++step)
-    {
-        const auto in = step == 0 ? firstInput : hn::Zero (dd);
-
-        const auto x0 = hn::Sub (hn::Mul (hn::Add (in, previousInput), hn::Set (dd, 0.5)), hn::Mul (feedback, s3));
-        previousInput = in;
-
-        const auto g0 = stageGain (dd, x0);
-        const auto g1 = stageGain (dd, hn::Mul (hn::Set (dd, 2.7), s0));
-        const auto g2 = stageGain (dd, hn::Mul (hn::Set (dd, 0.37037037037037041), s1));
-        const auto g3 = stageGain (dd, hn::Mul (hn::Set (dd, 1.5), s2));
-        const auto g4 = stageGain (dd, hn::Mul (hn::Set (dd, 0.66666666666666674), s3));
-
-        const auto h1 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g1)));
-        const auto h2 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g2)));
-        const auto h3 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g3)));
-        const auto h4 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g4)));
-
-        const auto a1 = hn::Mul (hn::Mul (g, g1), h1);
-        const auto a2 = hn::Mul (hn::Mul (g, g2), h2);
-        const auto a3 = hn::Mul (hn::Mul (g, g3), h3);
-        const auto loopGain = hn::Mul (hn::Mul (hn::Mul (hn::Mul (hn::Mul (g, g0), h1), hn::Mul (hn::Mul (g, g1), h2)),
-                                                hn::Mul (hn::Mul (g, g2), h3)),
-                                       hn::Mul (hn::Mul (g, g3), h4));
-
-        const auto numerator = hn::Add (hn::Add (hn::Add (hn::Add (hn::Mul (h4, s3), hn::Mul (hn::Mul (a3, h4), s2)),
-                                                          hn::Mul (hn::Mul (hn::Mul (a2, a3), h4), s1)),
-                                                 hn::Mul (hn::Mul (hn::Mul (hn::Mul (a1, a2), a3), h4), s0)),
-                                        hn::Mul (loopGain, in));
-        const auto y = hn::Div (numerator, hn::Add (oneD, hn::Mul (feedback, loopGain)));
-
-        const auto u0 = hn::Mul (hn::Sub (hn::Mul (inputGain, in), hn::Mul (feedback, y)), g0);
-        const auto out1 = hn::Mul (hn::Mul (g1, h1), hn::Add (hn::Mul (g, u0), s0));
-        const auto out2 = hn::Mul (hn::Mul (g2, h2), hn::Add (hn::Mul (g, out1), s1));
-        const auto out3 = hn::Mul (hn::Mul (g3, h3), hn::Add (hn::Mul (g, out2), s2));
-
-        s0 = hn::Add (s0, hn::Mul (twiceGain, hn::Sub (u0, out1)));
-        s1 = hn::Add (s1, hn::Mul (twiceGain, hn::Sub (out1, out2)));
-        s2 = hn::Add (s2, hn::Mul (twiceGain, hn::Sub (out2, out3)));
-        s3 = hn::Add (s3, hn::Mul (twiceGain, hn::Sub (out3, hn::Mul (g4, y))));
-
-        out = decimate (df, b, o, hn::DemoteTo (df, y));
+        return v;
     }
 
-    hn::Store (previousInput, dd, b.previousInput + o);
-    hn::Store (s0, dd, b.state0 + o);
-    hn::Store (s1, dd, b.state1 + o);
-    hn::Store (s2, dd, b.state2 + o);
-    hn::Store (s3, dd, b.state3 + o);
-    hn::Store (out, df, b.filterOutput + o);
-}
+    /** One vector of lanes starting at lane o. */
+    template <class DD>
+    HWY_INLINE void filterVector (DD dd, VoiceLaneBlock& b, size_t o)
+    {
+        const hn::Rebind<float, DD> df;
+        const hn::RebindToSigned<decltype (df)> di;
+        const hn::RebindToUnsigned<decltype (df)> du;
+        const auto zeroF = hn::Zero (df);
 
-void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
-{
-    const hn::ScalableTag<double> dd;
-    const auto step = hn::Lanes (dd);
+        //--------------------------------------------------------------------------
+        // Coefficients, once per base-rate sample.
+        const auto sampleRate = hn::Load (df, b.sampleRate + o);
+        const auto maxCutoff = hn::Load (df, b.maxCutoff + o);
+        const auto u = hn::Load (df, b.cutoffControl + o);
 
-    for (size_t o = 0; o < (size_t) numLanes; o += step)
-        filterVector (dd, block, o);
-}
+        const auto exponent = hn::Div (hn::Sub (hn::Sub (hn::Mul (hn::Set (df, 180.0f), u), hn::Set (df, 8.8f)), hn::Set (df, 57.0f)),
+                                       hn::Set (df, 12.0f));
+        auto c = hn::Div (hn::Mul (hn::Set (df, 440.0f), fastPow2 (df, exponent)), hn::Set (df, 4.0f));
+        c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
+        c = select<decltype (df)> (hn::Gt (c, maxCutoff), maxCutoff, c);
+
+        constexpr float pi = 3.14159265358979323846f;
+        const auto twoPi = [&] (hn::Vec<decltype (df)> phase)
+        { return hn::Mul (hn::Mul (phase, hn::Set (df, pi)), hn::Set (df, 2.0f)); };
+
+        auto seed = hn::BitCast (du, hn::Load (di, b.driftSeed + o));
+        const auto one = hn::Set (df, 1.0f);
+        const auto scale = hn::Set (df, 1.0f / 2147483648.0f);
+
+        // A new random speed for each completed drift cycle, drawn from the
+        // voice's own generator in the scalar order (A before B).
+        const auto unsignedDraw = [&] (hn::Mask<decltype (df)> draw)
+        {
+            seed = hn::IfThenElse (hn::RebindMask (du, draw), hn::Mul (seed, hn::Set (du, 16807u)), seed);
+            const auto positive = hn::BitCast (di, hn::And (seed, hn::Set (du, 0x7FFFFFFFu)));
+            return hn::Mul (hn::ConvertTo (df, positive), scale);
+        };
+
+        auto phaseA = hn::Load (df, b.driftPhaseA + o);
+        auto rateA = hn::Load (df, b.driftRateA + o);
+        phaseA = hn::Add (phaseA, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.4f)), rateA), sampleRate));
+        c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseA)), hn::Mul (c, hn::Set (df, 0.0008f))), c);
+        const auto wrapA = hn::Ge (phaseA, one);
+        rateA = select<decltype (df)> (wrapA, hn::Add (hn::Mul (unsignedDraw (wrapA), hn::Set (df, 0.8f)), hn::Set (df, 0.2f)), rateA);
+        phaseA = select<decltype (df)> (wrapA, hn::Sub (phaseA, one), phaseA);
+
+        auto phaseB = hn::Load (df, b.driftPhaseB + o);
+        auto rateB = hn::Load (df, b.driftRateB + o);
+        phaseB = hn::Add (phaseB, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.95f)), rateB), sampleRate));
+        c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseB)), hn::Mul (c, hn::Set (df, 0.0016f))), c);
+        const auto wrapB = hn::Ge (phaseB, one);
+        rateB = select<decltype (df)> (wrapB, hn::Add (hn::Mul (unsignedDraw (wrapB), hn::Set (df, 3.8f)), hn::Set (df, 0.02f)), rateB);
+        phaseB = select<decltype (df)> (wrapB, hn::Sub (phaseB, one), phaseB);
+
+        c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
+
+        hn::Store (phaseA, df, b.driftPhaseA + o);
+        hn::Store (rateA, df, b.driftRateA + o);
+        hn::Store (phaseB, df, b.driftPhaseB + o);
+        hn::Store (rateB, df, b.driftRateB + o);
+        hn::Store (hn::BitCast (di, seed), di, b.driftSeed + o);
+        hn::Store (c, df, b.cutoff + o);
+
+        const auto normalised = hn::PromoteTo (dd, hn::Div (c, sampleRate));
+        const auto limited = select<DD> (hn::Lt (normalised, hn::Set (dd, 0.99)), normalised, hn::Set (dd, 0.99));
+        auto g = hn::PromoteTo (dd, fastTan (df, hn::DemoteTo (df, hn::Mul (limited, hn::Set (dd, 3.141592653589793)))));
+        g = select<DD> (hn::Lt (g, hn::Zero (dd)), hn::Zero (dd), g);
+
+        const auto twiceGain = hn::Mul (hn::Set (dd, 2.0), g);
+        const double resonance = (double) b.resonance;
+        const auto feedback = hn::Set (dd, resonance * 4.444444444444445);
+        const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
+
+        hn::Store (g, dd, b.integratorGain + o);
+        hn::Store (feedback, dd, b.feedback + o);
+        hn::Store (twiceGain, dd, b.twiceGain + o);
+        hn::Store (inputGain, dd, b.inputGain + o);
+
+        //--------------------------------------------------------------------------
+        // Four ladder steps on the zero-stuffed input, each through the decimator.
+        auto previousInput = hn::Load (dd, b.previousInput + o);
+        auto s0 = hn::Load (dd, b.state0 + o);
+        auto s1 = hn::Load (dd, b.state1 + o);
+        auto s2 = hn::Load (dd, b.state2 + o);
+        auto s3 = hn::Load (dd, b.state3 + o);
+
+        const auto oneD = hn::Set (dd, 1.0);
+        const auto firstInput = hn::PromoteTo (dd, hn::Load (df, b.filterInput + o));
+        auto out = zeroF;
+
+        for (int step = 0; step < 4; ++step)
+        {
+            const auto in = step == 0 ? firstInput : hn::Zero (dd);
+
+            const auto x0 = hn::Sub (hn::Mul (hn::Add (in, previousInput), hn::Set (dd, 0.5)), hn::Mul (feedback, s3));
+            previousInput = in;
+
+            const auto g0 = stageGain (dd, x0);
+            const auto g1 = stageGain (dd, hn::Mul (hn::Set (dd, 2.7), s0));
+            const auto g2 = stageGain (dd, hn::Mul (hn::Set (dd, 0.37037037037037041), s1));
+            const auto g3 = stageGain (dd, hn::Mul (hn::Set (dd, 1.5), s2));
+            const auto g4 = stageGain (dd, hn::Mul (hn::Set (dd, 0.66666666666666674), s3));
+
+            const auto h1 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g1)));
+            const auto h2 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g2)));
+            const auto h3 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g3)));
+            const auto h4 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g4)));
+
+            const auto a1 = hn::Mul (hn::Mul (g, g1), h1);
+            const auto a2 = hn::Mul (hn::Mul (g, g2), h2);
+            const auto a3 = hn::Mul (hn::Mul (g, g3), h3);
+            const auto loopGain = hn::Mul (hn::Mul (hn::Mul (hn::Mul (hn::Mul (g, g0), h1), hn::Mul (hn::Mul (g, g1), h2)),
+                                                    hn::Mul (hn::Mul (g, g2), h3)),
+                                           hn::Mul (hn::Mul (g, g3), h4));
+
+            const auto numerator = hn::Add (hn::Add (hn::Add (hn::Add (hn::Mul (h4, s3), hn::Mul (hn::Mul (a3, h4), s2)),
+                                                              hn::Mul (hn::Mul (hn::Mul (a2, a3), h4), s1)),
+                                                     hn::Mul (hn::Mul (hn::Mul (hn::Mul (a1, a2), a3), h4), s0)),
+                                            hn::Mul (loopGain, in));
+            const auto y = hn::Div (numerator, hn::Add (oneD, hn::Mul (feedback, loopGain)));
+
+            const auto u0 = hn::Mul (hn::Sub (hn::Mul (inputGain, in), hn::Mul (feedback, y)), g0);
+            const auto out1 = hn::Mul (hn::Mul (g1, h1), hn::Add (hn::Mul (g, u0), s0));
+            const auto out2 = hn::Mul (hn::Mul (g2, h2), hn::Add (hn::Mul (g, out1), s1));
+            const auto out3 = hn::Mul (hn::Mul (g3, h3), hn::Add (hn::Mul (g, out2), s2));
+
+            s0 = hn::Add (s0, hn::Mul (twiceGain, hn::Sub (u0, out1)));
+            s1 = hn::Add (s1, hn::Mul (twiceGain, hn::Sub (out1, out2)));
+            s2 = hn::Add (s2, hn::Mul (twiceGain, hn::Sub (out2, out3)));
+            s3 = hn::Add (s3, hn::Mul (twiceGain, hn::Sub (out3, hn::Mul (g4, y))));
+
+            out = decimate (df, b, o, hn::DemoteTo (df, y));
+        }
+
+        hn::Store (previousInput, dd, b.previousInput + o);
+        hn::Store (s0, dd, b.state0 + o);
+        hn::Store (s1, dd, b.state1 + o);
+        hn::Store (s2, dd, b.state2 + o);
+        hn::Store (s3, dd, b.state3 + o);
+        hn::Store (out, df, b.filterOutput + o);
+    }
+
+    void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
+    {
+        const hn::ScalableTag<double> dd;
+        const auto step = hn::Lanes (dd);
+
+        for (size_t o = 0; o < (size_t) numLanes; o += step)
+            filterVector (dd, block, o);
+    }
 
 } // namespace HWY_NAMESPACE
 } // namespace harlune
@@ -333,26 +333,53 @@ namespace harlune
 const LaneKernels* laneKernelsFor (LaneTarget target) noexcept
 {
     // One entry per instruction set this build compiled the kernels for.
-#define HARLUNE_LANE_KERNELS(ns) { &ns::renderFilterLanes }
+#define HARLUNE_LANE_KERNELS(ns) \
+    {                            \
+        &ns::renderFilterLanes   \
+    }
 
     switch (target)
     {
 #if HWY_TARGETS & HWY_AVX3
-        case LaneTarget::avx512: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_AVX3); return &k; }
+        case LaneTarget::avx512:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_AVX3);
+            return &k;
+        }
 #endif
 #if HWY_TARGETS & HWY_AVX2
-        case LaneTarget::avx2: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_AVX2); return &k; }
+        case LaneTarget::avx2:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_AVX2);
+            return &k;
+        }
 #endif
 #if HWY_TARGETS & HWY_SSE4
-        case LaneTarget::sse4: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_SSE4); return &k; }
+        case LaneTarget::sse4:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_SSE4);
+            return &k;
+        }
 #endif
 #if HWY_TARGETS & HWY_SSSE3
-        case LaneTarget::ssse3: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_SSSE3); return &k; }
+        case LaneTarget::ssse3:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_SSSE3);
+            return &k;
+        }
 #endif
 #if HWY_TARGETS & HWY_EMU128
-        case LaneTarget::portable: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_EMU128); return &k; }
+        case LaneTarget::portable:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_EMU128);
+            return &k;
+        }
 #elif HWY_TARGETS & HWY_SCALAR
-        case LaneTarget::portable: { static const LaneKernels k HARLUNE_LANE_KERNELS (N_SCALAR); return &k; }
+        case LaneTarget::portable:
+        {
+            static const LaneKernels k HARLUNE_LANE_KERNELS (N_SCALAR);
+            return &k;
+        }
 #endif
         default: return nullptr;
     }

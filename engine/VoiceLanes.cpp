@@ -25,16 +25,16 @@ namespace
 
             case LaneTarget::sse4:
                 return cpuRuns (LaneTarget::ssse3) && __builtin_cpu_supports ("sse4.1") && __builtin_cpu_supports ("sse4.2")
-                    && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("aes");
+                       && __builtin_cpu_supports ("pclmul") && __builtin_cpu_supports ("aes");
 
             case LaneTarget::avx2:
                 return cpuRuns (LaneTarget::sse4) && __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("avx2")
-                    && __builtin_cpu_supports ("bmi") && __builtin_cpu_supports ("bmi2") && __builtin_cpu_supports ("fma")
-                    && __builtin_cpu_supports ("f16c");
+                       && __builtin_cpu_supports ("bmi") && __builtin_cpu_supports ("bmi2") && __builtin_cpu_supports ("fma")
+                       && __builtin_cpu_supports ("f16c");
 
             case LaneTarget::avx512:
                 return cpuRuns (LaneTarget::avx2) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
-                    && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
+                       && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
         }
 
         return false;
@@ -76,10 +76,10 @@ const char* VoiceLanes::targetName (LaneTarget t) noexcept
     switch (t)
     {
         case LaneTarget::portable: return "portable (SSE2)";
-        case LaneTarget::ssse3:    return "SSSE3";
-        case LaneTarget::sse4:     return "SSE4";
-        case LaneTarget::avx2:     return "AVX2";
-        case LaneTarget::avx512:   return "AVX-512";
+        case LaneTarget::ssse3: return "SSSE3";
+        case LaneTarget::sse4: return "SSE4";
+        case LaneTarget::avx2: return "AVX2";
+        case LaneTarget::avx512: return "AVX-512";
     }
 
     return "?";

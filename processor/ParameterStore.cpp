@@ -77,7 +77,8 @@ namespace
         { ParameterIds::arpsyncmode, "sync mode", 0.0f, 2.0f, 0.0f, &ParameterStore::arpSyncModeValueToText, false },
         { ParameterIds::arpspecialmode, "special mode", 0.0f, 3.0f, 0.0f, &ParameterStore::arpSpecialModeValueToText, false },
         { ParameterIds::lfoinverted, "lfo inverted", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::portamentopoly, "portamento poly", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },    };
+        { ParameterIds::portamentopoly, "portamento poly", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
+    };
 
     static_assert (std::size (parameterTable) == ParameterStore::numParameters);
 

@@ -257,7 +257,7 @@ void QelCore::changeProgramName (int, const juce::String& name)
 }
 
 juce::int32 QelCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet&, const juce::AudioChannelSet&,
-                                                      bool idForAudioSuite) const
+                                                     bool idForAudioSuite) const
 {
     return (juce::int32) juce::ByteOrder::bigEndianInt (idForAudioSuite ? "jyaa" : "jcaa");
 }

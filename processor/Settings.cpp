@@ -9,13 +9,13 @@ Settings::Settings()
 {
     options.applicationName = "QEL-Harlune";
     options.filenameSuffix = "xml";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // JUCE would put the folder straight into the home folder on Linux; the
     // user's application-data folder there is ~/.config.
     options.folderName = ".config/Veskworks";
-   #else
+#else
     options.folderName = "Veskworks";
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;

@@ -17,7 +17,8 @@ namespace
     class NestingProbe
     {
     public:
-        NestingProbe (juce::String::CharPointerType text, int limit) : input (text), maxDepth (limit) {}
+        NestingProbe (juce::String::CharPointerType text, int limit) : input (text),
+                                                                       maxDepth (limit) {}
 
         bool isSafe()
         {
@@ -45,9 +46,26 @@ namespace
         }
 
     private:
-        enum class Outcome { none, element, refused };
-        enum class StartTag { none, empty, open, refused };
-        enum class Step { next, opened, closed, refused };
+        enum class Outcome
+        {
+            none,
+            element,
+            refused
+        };
+        enum class StartTag
+        {
+            none,
+            empty,
+            open,
+            refused
+        };
+        enum class Step
+        {
+            next,
+            opened,
+            closed,
+            refused
+        };
 
         /** One element with everything inside it, whose children sit one
             level below depth. */
@@ -55,10 +73,10 @@ namespace
         {
             switch (readStartTag())
             {
-                case StartTag::none:    return Outcome::none;
-                case StartTag::empty:   return Outcome::element;
+                case StartTag::none: return Outcome::none;
+                case StartTag::empty: return Outcome::element;
                 case StartTag::refused: return Outcome::refused;
-                case StartTag::open:    break;
+                case StartTag::open: break;
             }
 
             int level = depth + 1;
@@ -69,9 +87,12 @@ namespace
             {
                 switch (readChild (level))
                 {
-                    case Step::next:    break;
-                    case Step::closed:  --level; break;
-                    case Step::opened:  if (++level > maxDepth) return Outcome::refused; break;
+                    case Step::next: break;
+                    case Step::closed: --level; break;
+                    case Step::opened:
+                        if (++level > maxDepth)
+                            return Outcome::refused;
+                        break;
                     case Step::refused: return Outcome::refused;
                 }
             }
@@ -162,9 +183,9 @@ namespace
 
                 switch (readStartTag())
                 {
-                    case StartTag::none:    return Step::closed;
-                    case StartTag::empty:   return Step::next;
-                    case StartTag::open:    return Step::opened;
+                    case StartTag::none: return Step::closed;
+                    case StartTag::empty: return Step::next;
+                    case StartTag::open: return Step::opened;
                     case StartTag::refused: return Step::refused;
                 }
             }

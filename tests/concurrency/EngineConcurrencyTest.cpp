@@ -21,47 +21,47 @@ using harlune::test::EngineRig;
 
 namespace
 {
-    using Change = std::pair<juce::String, float>;
+using Change = std::pair<juce::String, float>;
 
-    /** The editor's side: a long cycle of changes, weighted toward the ones
+/** The editor's side: a long cycle of changes, weighted toward the ones
         with side effects beyond a plain store. */
-    std::vector<Change> editorChanges()
+std::vector<Change> editorChanges()
+{
+    std::vector<Change> changes;
+    const auto add = [&changes] (const juce::String& id, std::initializer_list<float> values)
     {
-        std::vector<Change> changes;
-        const auto add = [&changes] (const juce::String& id, std::initializer_list<float> values)
-        {
-            for (const float v : values)
-                changes.emplace_back (id, v);
-        };
+        for (const float v : values)
+            changes.emplace_back (id, v);
+    };
 
-        add (ParameterIds::arpenabled, { 1.0f });
-        add (ParameterIds::arprange, { 0.5f, 1.0f });
-        add (ParameterIds::arpmode, { 1.0f, 0.5f });
-        add (ParameterIds::voicehold, { 1.0f });
-        add (ParameterIds::arpspecialmode, { 2.0f, 3.0f, 0.0f });
-        add (ParameterIds::maxpoly, { 3.0f, 11.0f });
-        add (ParameterIds::portamentomode, { 0.5f });
-        add (ParameterIds::portamentopoly, { 1.0f, 0.0f });
-        add (ParameterIds::lforate, { 0.1f, 0.9f });
-        add (ParameterIds::lfotriggermode, { 0.5f, 0.0f });
-        add (ParameterIds::arprate, { 0.3f, 0.7f });
-        add (ParameterIds::arpsyncenabled, { 1.0f });
-        add (ParameterIds::arpsyncmode, { 1.0f, 2.0f });
-        add (ParameterIds::midiclocksync, { 1.0f });
-        add (ParameterIds::miditriggerarp16sync, { 1.0f });
-        add (ParameterIds::hostsync, { 1.0f });
-        add (ParameterIds::panic, { 1.0f, 0.0f });
-        add (ParameterIds::voicehold, { 0.0f });
-        add (ParameterIds::arpenabled, { 0.0f });
-        add (ParameterIds::chorus1enable, { 1.0f, 0.0f });
-        add (ParameterIds::filtercutoff, { 0.2f, 0.8f });
-        add (ParameterIds::volume, { 0.3f, 0.5f });
-        add (ParameterIds::portamentomode, { 0.0f });
-        add (ParameterIds::arpsyncenabled, { 0.0f });
-        add (ParameterIds::arpsyncmode, { 0.0f });
-        add (ParameterIds::maxpoly, { 7.0f });
-        return changes;
-    }
+    add (ParameterIds::arpenabled, { 1.0f });
+    add (ParameterIds::arprange, { 0.5f, 1.0f });
+    add (ParameterIds::arpmode, { 1.0f, 0.5f });
+    add (ParameterIds::voicehold, { 1.0f });
+    add (ParameterIds::arpspecialmode, { 2.0f, 3.0f, 0.0f });
+    add (ParameterIds::maxpoly, { 3.0f, 11.0f });
+    add (ParameterIds::portamentomode, { 0.5f });
+    add (ParameterIds::portamentopoly, { 1.0f, 0.0f });
+    add (ParameterIds::lforate, { 0.1f, 0.9f });
+    add (ParameterIds::lfotriggermode, { 0.5f, 0.0f });
+    add (ParameterIds::arprate, { 0.3f, 0.7f });
+    add (ParameterIds::arpsyncenabled, { 1.0f });
+    add (ParameterIds::arpsyncmode, { 1.0f, 2.0f });
+    add (ParameterIds::midiclocksync, { 1.0f });
+    add (ParameterIds::miditriggerarp16sync, { 1.0f });
+    add (ParameterIds::hostsync, { 1.0f });
+    add (ParameterIds::panic, { 1.0f, 0.0f });
+    add (ParameterIds::voicehold, { 0.0f });
+    add (ParameterIds::arpenabled, { 0.0f });
+    add (ParameterIds::chorus1enable, { 1.0f, 0.0f });
+    add (ParameterIds::filtercutoff, { 0.2f, 0.8f });
+    add (ParameterIds::volume, { 0.3f, 0.5f });
+    add (ParameterIds::portamentomode, { 0.0f });
+    add (ParameterIds::arpsyncenabled, { 0.0f });
+    add (ParameterIds::arpsyncmode, { 0.0f });
+    add (ParameterIds::maxpoly, { 7.0f });
+    return changes;
+}
 }
 
 TEST (EngineConcurrency, RenderingWhileAnotherThreadChangesParametersAndAThirdReadsTheTexts)
@@ -75,16 +75,15 @@ TEST (EngineConcurrency, RenderingWhileAnotherThreadChangesParametersAndAThirdRe
     const auto changes = editorChanges();
 
     std::thread editor ([&]
-    {
+                        {
         for (size_t i = 0; ! audioDone.load(); i = (i + 1) % changes.size())
         {
             rig.set (changes[i].first, changes[i].second);
             ++changesMade;
-        }
-    });
+        } });
 
     std::thread display ([&]
-    {
+                         {
         while (! audioDone.load())
         {
             juce::String lfoText, arpText;
@@ -98,8 +97,7 @@ TEST (EngineConcurrency, RenderingWhileAnotherThreadChangesParametersAndAThirdRe
             (void) rig.engine.getLastChangedParameterId();
             ++textsRead;
             std::this_thread::yield();
-        }
-    });
+        } });
 
     // Ten seconds of audio in blocks of 256, with chords, the pedal,
     // tempo and host-position changes and a sample-rate change now and then.

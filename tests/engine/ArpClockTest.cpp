@@ -8,31 +8,31 @@ using harlune::test::str;
 
 namespace
 {
-    constexpr float rate = 44100.0f;
+constexpr float rate = 44100.0f;
 
-    int countSteps (ArpClock& clock, int samples)
-    {
-        int steps = 0;
+int countSteps (ArpClock& clock, int samples)
+{
+    int steps = 0;
 
-        for (int i = 0; i < samples; ++i)
-            if (clock.tick())
-                ++steps;
+    for (int i = 0; i < samples; ++i)
+        if (clock.tick())
+            ++steps;
 
-        return steps;
-    }
+    return steps;
+}
 
-    HostPosition playingAt (double ppq, double bpm = 120.0)
-    {
-        return test::hostPlaying (ppq, bpm);
-    }
+HostPosition playingAt (double ppq, double bpm = 120.0)
+{
+    return test::hostPlaying (ppq, bpm);
+}
 
-    struct RateCase
-    {
-        float value;
-        double tempoFactor;
-        double stepsPerSecond;
-        const char* text;
-    };
+struct RateCase
+{
+    float value;
+    double tempoFactor;
+    double stepsPerSecond;
+    const char* text;
+};
 }
 
 //==============================================================================
@@ -50,11 +50,10 @@ TEST (ArpClock, StartsFreeAtThirteenStepsPerSecond)
 
 TEST (ArpClock, FreeRates)
 {
-    const RateCase cases[] =
-    {
-        { 0.0f,  1.0, 1.0,  "1.00" },
-        { 0.25f, 1.0, 7.0,  "7.00" },
-        { 1.0f,  1.0, 25.0, "25.00" },
+    const RateCase cases[] = {
+        { 0.0f, 1.0, 1.0, "1.00" },
+        { 0.25f, 1.0, 7.0, "7.00" },
+        { 1.0f, 1.0, 25.0, "25.00" },
     };
 
     for (const auto& c : cases)
@@ -76,15 +75,14 @@ TEST (ArpClock, FreeRates)
 
 TEST (ArpClock, SyncedRatesAt120Bpm)
 {
-    const RateCase cases[] =
-    {
-        { 0.0f,        1.0,  4.0,  "1/8" },
-        { 1.0f / 3.0f, 1.0,  8.0,  "1/16" },
-        { 2.0f / 3.0f, 1.0,  16.0, "1/32" },
-        { 1.0f,        1.0,  24.0, "1/64" },
-        { 1.0f / 3.0f, 0.75, 6.0,  "1/16" },
-        { 0.1f,        1.0,  4.0,  "1/8" },   // rounds to the nearest of four
-        { 0.5f,        1.0,  16.0, "1/32" },
+    const RateCase cases[] = {
+        { 0.0f, 1.0, 4.0, "1/8" },
+        { 1.0f / 3.0f, 1.0, 8.0, "1/16" },
+        { 2.0f / 3.0f, 1.0, 16.0, "1/32" },
+        { 1.0f, 1.0, 24.0, "1/64" },
+        { 1.0f / 3.0f, 0.75, 6.0, "1/16" },
+        { 0.1f, 1.0, 4.0, "1/8" }, // rounds to the nearest of four
+        { 0.5f, 1.0, 16.0, "1/32" },
     };
 
     for (const auto& c : cases)
@@ -130,7 +128,11 @@ TEST (ArpClock, SampleRateTakesEffectWithTheNextRateCall)
 //==============================================================================
 TEST (ArpClock, MidiClockStepsEveryNClocks)
 {
-    struct Case { float rawRate; int clocksPerStep; };
+    struct Case
+    {
+        float rawRate;
+        int clocksPerStep;
+    };
     const Case cases[] = { { 0.0f, 12 }, { 1.0f / 3.0f, 6 }, { 2.0f / 3.0f, 3 }, { 1.0f, 2 } };
 
     for (const auto& c : cases)
@@ -222,14 +224,17 @@ TEST (ArpClock, HostCrossingAStepBoundaryFirstForcesOneStep)
     EXPECT_TRUE (clock.isStepForced());
 
     EXPECT_TRUE (clock.tick());
-    EXPECT_NEAR (0.01, clock.getPhase(), 1e-9);   // the forced step does not advance the phase
+    EXPECT_NEAR (0.01, clock.getPhase(), 1e-9); // the forced step does not advance the phase
     EXPECT_FALSE (clock.isStepForced());
     EXPECT_FALSE (clock.tick());
 }
 
 TEST (ArpClock, NoForcedStepBelowTheThresholds)
 {
-    struct Case { double firstPpq, secondPpq; };
+    struct Case
+    {
+        double firstPpq, secondPpq;
+    };
     // Phase 0.94 before the wrap; a fraction of 0.5 after it.
     const Case cases[] = { { 1.235, 1.2525 }, { 1.2475, 1.375 } };
 

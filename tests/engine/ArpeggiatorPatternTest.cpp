@@ -8,83 +8,82 @@ using namespace harlune;
 
 namespace
 {
-    struct ArpPatternFixture : public ::testing::Test
+struct ArpPatternFixture : public ::testing::Test
+{
+    SynthParams params { 44100.0f, nullptr };
+    Arpeggiator arp { 44100.0f, &params, nullptr };
+
+    void setModes (int arpMode, int specialMode, int arpRange)
     {
-        SynthParams params { 44100.0f, nullptr };
-        Arpeggiator arp { 44100.0f, &params, nullptr };
+        params.arpMode = arpMode;
+        params.arpRange = arpRange;
+        arp.setSpecialMode (specialMode);
+    }
 
-        void setModes (int arpMode, int specialMode, int arpRange)
-        {
-            params.arpMode = arpMode;
-            params.arpRange = arpRange;
-            arp.setSpecialMode (specialMode);
-        }
-
-        void press (std::initializer_list<int> keys)
-        {
-            for (int k : keys)
-                arp.addNote (k);
-        }
-
-        void release (std::initializer_list<int> keys)
-        {
-            for (int k : keys)
-                arp.removeNote (k);
-        }
-
-        std::vector<int> pattern() const
-        {
-            std::vector<int> p;
-
-            for (int i = 0; i < arp.getPatternLength(); ++i)
-                p.push_back (arp.getPatternEntry (i));
-
-            return p;
-        }
-
-        std::vector<int> notes() const
-        {
-            std::vector<int> n;
-
-            for (int i = 0; i < arp.getNoteCount(); ++i)
-                n.push_back (arp.getNote (i));
-
-            return n;
-        }
-    };
-
-    struct PatternCase
+    void press (std::initializer_list<int> keys)
     {
-        int arpMode;
-        int specialMode;
-        int arpRange;
-        std::vector<int> keys;   // in the order pressed
-        std::vector<int> expected;
-    };
+        for (int k : keys)
+            arp.addNote (k);
+    }
 
-    const std::vector<int> triad { 60, 64, 67 };
-
-    const PatternCase patternCases[] =
+    void release (std::initializer_list<int> keys)
     {
-        { Arpeggiator::upMode,     0, 0, triad, { 60, 64, 67 } },
-        { Arpeggiator::downMode,   0, 1, triad, { 67, 64, 60, 55, 52, 48 } },
-        { Arpeggiator::upDownMode, 0, 0, triad, { 60, 64, 67, 64 } },
-        { Arpeggiator::downMode,   3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
-        { Arpeggiator::upDownMode, 3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
-        { Arpeggiator::upMode,     3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
-        { Arpeggiator::upMode,     1, 1, triad, { 67, 64, 60, 79, 76, 72 } },
-        // Further cases.
-        { Arpeggiator::downMode,   1, 1, triad, { 67, 64, 60, 55, 52, 48 } },
-        { Arpeggiator::upMode,     2, 2, triad, { 67, 64, 60, 79, 76, 72, 91, 88, 84 } },
-        { Arpeggiator::upMode,     7, 0, triad, { 67, 64, 60 } },        // unknown order: as played
-        { Arpeggiator::downMode,   3, 1, triad, { 60, 64, 67, 72, 76, 79, 79, 76, 72, 67, 64, 60 } },
-        { Arpeggiator::upDownMode, 0, 1, triad, { 60, 64, 67, 72, 76, 79, 76, 72, 67, 64 } },
-        { Arpeggiator::upDownMode, 0, 0, { 64, 60 }, { 60, 64 } },        // two entries: no way back
-        { Arpeggiator::upDownMode, 0, 1, { 60 }, { 60, 72 } },
-        { Arpeggiator::upDownMode, 0, 2, { 60 }, { 60, 72, 84, 72 } },
-        { Arpeggiator::upMode,     0, 0, { 67, 60, 67, 64 }, { 60, 64, 67 } },  // repeated key counts once
-        { Arpeggiator::upMode,     0, 0, {}, {} },
-    };
+        for (int k : keys)
+            arp.removeNote (k);
+    }
+
+    std::vector<int> pattern() const
+    {
+        std::vector<int> p;
+
+        for (int i = 0; i < arp.getPatternLength(); ++i)
+            p.push_back (arp.getPatternEntry (i));
+
+        return p;
+    }
+
+    std::vector<int> notes() const
+    {
+        std::vector<int> n;
+
+        for (int i = 0; i < arp.getNoteCount(); ++i)
+            n.push_back (arp.getNote (i));
+
+        return n;
+    }
+};
+
+struct PatternCase
+{
+    int arpMode;
+    int specialMode;
+    int arpRange;
+    std::vector<int> keys; // in the order pressed
+    std::vector<int> expected;
+};
+
+const std::vector<int> triad { 60, 64, 67 };
+
+const PatternCase patternCases[] = {
+    { Arpeggiator::upMode, 0, 0, triad, { 60, 64, 67 } },
+    { Arpeggiator::downMode, 0, 1, triad, { 67, 64, 60, 55, 52, 48 } },
+    { Arpeggiator::upDownMode, 0, 0, triad, { 60, 64, 67, 64 } },
+    { Arpeggiator::downMode, 3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
+    { Arpeggiator::upDownMode, 3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
+    { Arpeggiator::upMode, 3, 0, triad, { 60, 64, 67, 67, 64, 60 } },
+    { Arpeggiator::upMode, 1, 1, triad, { 67, 64, 60, 79, 76, 72 } },
+    // Further cases.
+    { Arpeggiator::downMode, 1, 1, triad, { 67, 64, 60, 55, 52, 48 } },
+    { Arpeggiator::upMode, 2, 2, triad, { 67, 64, 60, 79, 76, 72, 91, 88, 84 } },
+    { Arpeggiator::upMode, 7, 0, triad, { 67, 64, 60 } }, // unknown order: as played
+    { Arpeggiator::downMode, 3, 1, triad, { 60, 64, 67, 72, 76, 79, 79, 76, 72, 67, 64, 60 } },
+    { Arpeggiator::upDownMode, 0, 1, triad, { 60, 64, 67, 72, 76, 79, 76, 72, 67, 64 } },
+    { Arpeggiator::upDownMode, 0, 0, { 64, 60 }, { 60, 64 } }, // two entries: no way back
+    { Arpeggiator::upDownMode, 0, 1, { 60 }, { 60, 72 } },
+    { Arpeggiator::upDownMode, 0, 2, { 60 }, { 60, 72, 84, 72 } },
+    { Arpeggiator::upMode, 0, 0, { 67, 60, 67, 64 }, { 60, 64, 67 } }, // repeated key counts once
+    { Arpeggiator::upMode, 0, 0, {}, {} },
+};
 }
 
 //==============================================================================
@@ -169,7 +168,7 @@ TEST_F (ArpPatternFixture, HoldOffKeepsOnlyTheKeysHeldNow)
     release ({ 60, 67 });
     EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), pattern());
 
-    arp.setHold (true);   // unchanged: no rebuild
+    arp.setHold (true); // unchanged: no rebuild
     EXPECT_EQ ((std::vector<int> { 60, 64, 67 }), pattern());
 
     arp.setHold (false);
@@ -225,10 +224,14 @@ TEST_F (ArpPatternFixture, ResetForgetsKeysAndLatchedNotes)
 //==============================================================================
 TEST_F (ArpPatternFixture, EveryNoteOverThreeOctavesMirroredFitsThePattern)
 {
-    struct Case { int arpMode; int specialMode; int expectedLength; };
-    const Case cases[] =
+    struct Case
     {
-        { Arpeggiator::upMode,     3, Arpeggiator::maxPatternLength },
+        int arpMode;
+        int specialMode;
+        int expectedLength;
+    };
+    const Case cases[] = {
+        { Arpeggiator::upMode, 3, Arpeggiator::maxPatternLength },
         { Arpeggiator::upDownMode, 0, Arpeggiator::maxPatternLength - 2 },
     };
 
@@ -238,7 +241,7 @@ TEST_F (ArpPatternFixture, EveryNoteOverThreeOctavesMirroredFitsThePattern)
         setModes (c.arpMode, c.specialMode, 2);
 
         for (int n = 0; n < 128; ++n)
-            arp.addNote ((n * 37) % 128);   // every note once, in a scrambled order
+            arp.addNote ((n * 37) % 128); // every note once, in a scrambled order
 
         ASSERT_EQ (c.expectedLength, arp.getPatternLength());
         EXPECT_EQ (0, arp.getPatternEntry (0));

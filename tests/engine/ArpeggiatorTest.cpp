@@ -14,102 +14,105 @@ using namespace harlune;
 
 namespace
 {
-    struct MidiNote
+struct MidiNote
+{
+    int position;
+    int note;
+    int velocity;
+    bool on;
+};
+
+struct ArpFixture : public ::testing::Test
+{
+    static constexpr float rate = 44100.0f;
+
+    harlune::testing::PlayableParams playable { rate };
+    SynthParams& params = playable.params;
+    MidiOutBuffer& midiOut = playable.midiOut;
+    Lfo lfo { rate, &params };
+    Arpeggiator arp { rate, &params, &lfo };
+
+    ArpFixture()
     {
-        int position;
-        int note;
-        int velocity;
-        bool on;
-    };
+        params.arpEnabled = true;
+        params.arpMode = Arpeggiator::upMode;
+        params.arpRange = 0;
+    }
 
-    struct ArpFixture : public ::testing::Test
+    bool renderSample()
     {
-        static constexpr float rate = 44100.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+        const bool held = arp.render (left, right);
+        ++midiOut.samplePosition;
+        return held;
+    }
 
-        harlune::testing::PlayableParams playable { rate };
-        SynthParams& params = playable.params;
-        MidiOutBuffer& midiOut = playable.midiOut;
-        Lfo lfo { rate, &params };
-        Arpeggiator arp { rate, &params, &lfo };
-
-        ArpFixture()
-        {
-            params.arpEnabled = true;
-            params.arpMode = Arpeggiator::upMode;
-            params.arpRange = 0;
-        }
-
-        bool renderSample()
-        {
-            float left = 0.0f;
-            float right = 0.0f;
-            const bool held = arp.render (left, right);
-            ++midiOut.samplePosition;
-            return held;
-        }
-
-        void renderSamples (int count)
-        {
-            for (int i = 0; i < count; ++i)
-                renderSample();
-        }
-
-        /** Steps only on triggers from here on. */
-        void useExternalSteps()
-        {
-            arp.getClock().setSyncRate (1.0f / 3.0f, 120.0);
-            arp.getClock().setExternalSync (true);
-        }
-
-        void step()
-        {
-            arp.getClock().triggerStep();
+    void renderSamples (int count)
+    {
+        for (int i = 0; i < count; ++i)
             renderSample();
-        }
+    }
 
-        std::vector<MidiNote> takeMidi()
+    /** Steps only on triggers from here on. */
+    void useExternalSteps()
+    {
+        arp.getClock().setSyncRate (1.0f / 3.0f, 120.0);
+        arp.getClock().setExternalSync (true);
+    }
+
+    void step()
+    {
+        arp.getClock().triggerStep();
+        renderSample();
+    }
+
+    std::vector<MidiNote> takeMidi()
+    {
+        std::vector<MidiNote> notes;
+
+        for (const auto meta : midiOut.events)
         {
-            std::vector<MidiNote> notes;
-
-            for (const auto meta : midiOut.events)
-            {
-                const auto m = meta.getMessage();
-                const int status = m.getRawData()[0] & 0xF0;
-                EXPECT_EQ (1, m.getChannel());
-                notes.push_back ({ meta.samplePosition, m.getNoteNumber(), m.getRawData()[2], status == 0x90 });
-            }
-
-            midiOut.events.clear();
-            return notes;
+            const auto m = meta.getMessage();
+            const int status = m.getRawData()[0] & 0xF0;
+            EXPECT_EQ (1, m.getChannel());
+            notes.push_back ({ meta.samplePosition, m.getNoteNumber(), m.getRawData()[2], status == 0x90 });
         }
 
-        std::vector<int> takeNoteOns()
-        {
-            std::vector<int> ons;
+        midiOut.events.clear();
+        return notes;
+    }
 
-            for (const auto& n : takeMidi())
-                if (n.on)
-                    ons.push_back (n.note);
+    std::vector<int> takeNoteOns()
+    {
+        std::vector<int> ons;
 
-            return ons;
-        }
+        for (const auto& n : takeMidi())
+            if (n.on)
+                ons.push_back (n.note);
 
-        int gatedVoices()
-        {
-            int count = 0;
+        return ons;
+    }
 
-            for (int i = 0; i < voicesPerSet; ++i)
-                count += arp.getVoice (i).gate ? 1 : 0;
+    int gatedVoices()
+    {
+        int count = 0;
 
-            return count;
-        }
-    };
+        for (int i = 0; i < voicesPerSet; ++i)
+            count += arp.getVoice (i).gate ? 1 : 0;
+
+        return count;
+    }
+};
 }
 
 //==============================================================================
 TEST_F (ArpFixture, FirstStepSoundsOnTheSampleOfTheFirstNoteOn)
 {
-    struct Case { bool synced; };
+    struct Case
+    {
+        bool synced;
+    };
 
     for (const auto c : { Case { false }, Case { true } })
     {
@@ -141,7 +144,7 @@ TEST_F (ArpFixture, FirstStepSoundsOnTheSampleOfTheFirstNoteOn)
 
 TEST_F (ArpFixture, StepsFollowTheClockRate)
 {
-    arp.getClock().setFreeRate (1.0);   // one step every 1764 samples
+    arp.getClock().setFreeRate (1.0); // one step every 1764 samples
     renderSample();
     midiOut.samplePosition = 0;
     arp.addNote (60);
@@ -209,13 +212,12 @@ TEST_F (ArpFixture, VoiceRotation)
         std::vector<int> expectedVoices;
     };
 
-    const Case cases[] =
-    {
-        { true,  2, { 60, 64 },     { 1, 0, 1, 0, 1 } },
-        { true,  3, { 60, 64, 67 }, { 1, 2, 0, 1, 2 } },
-        { true,  6, { 60 },         { 1, 1, 1, 1, 1 } },   // a repeated note keeps its voice
-        { true,  1, { 60, 64 },     { 0, 0, 0, 0, 0 } },
-        { false, 6, { 60, 64, 67 }, { 0, 0, 0, 0, 0 } },   // the gate VCA strikes one voice
+    const Case cases[] = {
+        { true, 2, { 60, 64 }, { 1, 0, 1, 0, 1 } },
+        { true, 3, { 60, 64, 67 }, { 1, 2, 0, 1, 2 } },
+        { true, 6, { 60 }, { 1, 1, 1, 1, 1 } }, // a repeated note keeps its voice
+        { true, 1, { 60, 64 }, { 0, 0, 0, 0, 0 } },
+        { false, 6, { 60, 64, 67 }, { 0, 0, 0, 0, 0 } }, // the gate VCA strikes one voice
     };
 
     for (const auto& c : cases)
@@ -284,7 +286,11 @@ TEST_F (ArpFixture, TriggerVelocityAppliesToOneStep)
 
 TEST_F (ArpFixture, EveryStepRestartsTheLfo)
 {
-    struct Case { int triggerMode; bool phaseRestarts; };
+    struct Case
+    {
+        int triggerMode;
+        bool phaseRestarts;
+    };
 
     for (const auto c : { Case { 0, true }, Case { 1, false }, Case { 2, true } })
     {
@@ -458,7 +464,8 @@ TEST_F (ArpFixture, SampleRateReachesClockAndVoices)
 TEST_F (ArpFixture, EveryMidiNoteOnIsMatchedByANoteOff)
 {
     std::mt19937 random (20261214);
-    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+    auto pick = [&random] (int lo, int hi)
+    { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
     std::array<int, 128> sounding {};
     int total = 0;
@@ -515,14 +522,32 @@ TEST_F (ArpFixture, EveryMidiNoteOnIsMatchedByANoteOff)
                     held.erase (held.begin() + (long) i);
                 }
                 break;
-            case 5:  arp.setHold (pick (0, 1) == 1); break;
-            case 6:  params.arpMode = pick (0, 2); arp.rebuildPattern (true); break;
-            case 7:  params.arpRange = pick (0, 2); arp.rebuildPattern (true); break;
-            case 8:  arp.setSpecialMode (pick (0, 3)); arp.rebuildPattern (true); break;
-            case 9:  arp.reset(); held.clear(); break;
-            case 10: arp.setVoiceCount (pick (1, 12)); params.vcaEnvelope = pick (0, 1) == 1; break;
+            case 5: arp.setHold (pick (0, 1) == 1); break;
+            case 6:
+                params.arpMode = pick (0, 2);
+                arp.rebuildPattern (true);
+                break;
+            case 7:
+                params.arpRange = pick (0, 2);
+                arp.rebuildPattern (true);
+                break;
+            case 8:
+                arp.setSpecialMode (pick (0, 3));
+                arp.rebuildPattern (true);
+                break;
+            case 9:
+                arp.reset();
+                held.clear();
+                break;
+            case 10:
+                arp.setVoiceCount (pick (1, 12));
+                params.vcaEnvelope = pick (0, 1) == 1;
+                break;
             case 11: arp.triggerStep ((float) pick (1, 127) * (1.0f / 127.0f)); break;
-            case 12: arp.getClock().setExternalSync (pick (0, 1) == 1); arp.getClock().setSyncRate ((float) pick (0, 3) / 3.0f, 120.0); break;
+            case 12:
+                arp.getClock().setExternalSync (pick (0, 1) == 1);
+                arp.getClock().setSyncRate ((float) pick (0, 3) / 3.0f, 120.0);
+                break;
             default: arp.getClock().setFreeRate ((double) pick (0, 4) / 4.0); break;
         }
 

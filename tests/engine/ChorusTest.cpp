@@ -11,83 +11,83 @@ using namespace harlune;
 
 namespace
 {
-    constexpr float referenceRate = 44100.0f;
+constexpr float referenceRate = 44100.0f;
 
-    struct LineSetting
+struct LineSetting
+{
+    int index;
+    float rateHz;
+    float delayMs;
+    float startTriangle;
+};
+
+const LineSetting lineSettings[] = {
+    { 0, 0.4f, 6.5f, 1.0f },
+    { 1, 0.4f, 6.5f, -1.0f },
+    { 2, 0.83f, 7.0f, -1.0f },
+    { 3, 0.83f, 7.0f, 1.0f },
+};
+
+bool isHealthy (float x)
+{
+    return std::isfinite (x) && std::fpclassify (x) != FP_SUBNORMAL;
+}
+
+// Runs the chorus on a mono input; returns the left and right outputs.
+struct StereoRun
+{
+    std::vector<float> left, right;
+};
+
+template <typename Source>
+StereoRun run (Chorus& chorus, int numSamples, Source source)
+{
+    StereoRun out;
+    out.left.reserve ((size_t) numSamples);
+    out.right.reserve ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
     {
-        int index;
-        float rateHz;
-        float delayMs;
-        float startTriangle;
-    };
-
-    const LineSetting lineSettings[] = {
-        { 0, 0.4f, 6.5f, 1.0f },
-        { 1, 0.4f, 6.5f, -1.0f },
-        { 2, 0.83f, 7.0f, -1.0f },
-        { 3, 0.83f, 7.0f, 1.0f },
-    };
-
-    bool isHealthy (float x)
-    {
-        return std::isfinite (x) && std::fpclassify (x) != FP_SUBNORMAL;
+        float l = source (i);
+        float r = l;
+        chorus.process (&l, &r);
+        out.left.push_back (l);
+        out.right.push_back (r);
     }
+    return out;
+}
 
-    // Runs the chorus on a mono input; returns the left and right outputs.
-    struct StereoRun
-    {
-        std::vector<float> left, right;
-    };
+struct DelayRange
+{
+    float lowest = 1.0e9f;
+    float highest = -1.0e9f;
+};
 
-    template <typename Source>
-    StereoRun run (Chorus& chorus, int numSamples, Source source)
+// Ticks a line with silence and tracks its delay, skipping the first
+// samples while the triangle's smoothing settles.
+DelayRange trackDelay (ChorusLine& line, int ticks, DelayRange range = {}, int settle = 20)
+{
+    for (int i = 0; i < ticks; ++i)
     {
-        StereoRun out;
-        out.left.reserve ((size_t) numSamples);
-        out.right.reserve ((size_t) numSamples);
-        for (int i = 0; i < numSamples; ++i)
+        line.tick (0.0f);
+        if (i >= settle)
         {
-            float l = source (i);
-            float r = l;
-            chorus.process (&l, &r);
-            out.left.push_back (l);
-            out.right.push_back (r);
+            range.lowest = std::min (range.lowest, line.getDelaySamples());
+            range.highest = std::max (range.highest, line.getDelaySamples());
         }
-        return out;
     }
+    return range;
+}
 
-    struct DelayRange
-    {
-        float lowest = 1.0e9f;
-        float highest = -1.0e9f;
-    };
+float constantZero (int) { return 0.0f; }
+float constantOne (int) { return 1.0f; }
 
-    // Ticks a line with silence and tracks its delay, skipping the first
-    // samples while the triangle's smoothing settles.
-    DelayRange trackDelay (ChorusLine& line, int ticks, DelayRange range = {}, int settle = 20)
-    {
-        for (int i = 0; i < ticks; ++i)
-        {
-            line.tick (0.0f);
-            if (i >= settle)
-            {
-                range.lowest = std::min (range.lowest, line.getDelaySamples());
-                range.highest = std::max (range.highest, line.getDelaySamples());
-            }
-        }
-        return range;
-    }
-
-    float constantZero (int) { return 0.0f; }
-    float constantOne (int) { return 1.0f; }
-
-    std::vector<float> triangles (const Chorus& chorus)
-    {
-        std::vector<float> t;
-        for (int i = 0; i < Chorus::numLines; ++i)
-            t.push_back (chorus.getLine (i).getTriangle());
-        return t;
-    }
+std::vector<float> triangles (const Chorus& chorus)
+{
+    std::vector<float> t;
+    for (int i = 0; i < Chorus::numLines; ++i)
+        t.push_back (chorus.getLine (i).getTriangle());
+    return t;
+}
 }
 
 //==============================================================================
@@ -309,7 +309,8 @@ TEST (Chorus, BothModesOffPassTheSignalUnchanged)
 TEST (Chorus, ModeSwitchingAddsAndRemovesTheWetSignal)
 {
     Chorus chorus (referenceRate);
-    auto sine = [] (int i) { return std::sin ((float) i * 0.05f); };
+    auto sine = [] (int i)
+    { return std::sin ((float) i * 0.05f); };
 
     chorus.setChorus1Enabled (true);
     const auto on = run (chorus, 4000, sine);
@@ -345,15 +346,20 @@ TEST (Chorus, ModeThatIsOffStandsStill)
     for (auto& x : last)
         x = noise.signedDraw();
 
-    run (paused, 3000, [&] (int i) { return first[(size_t) i]; });
-    run (straight, 3000, [&] (int i) { return first[(size_t) i]; });
+    run (paused, 3000, [&] (int i)
+         { return first[(size_t) i]; });
+    run (straight, 3000, [&] (int i)
+         { return first[(size_t) i]; });
 
     paused.setChorus1Enabled (false);
-    run (paused, 7000, [] (int i) { return std::sin ((float) i); });
+    run (paused, 7000, [] (int i)
+         { return std::sin ((float) i); });
     paused.setChorus1Enabled (true);
 
-    const auto a = run (paused, 3000, [&] (int i) { return last[(size_t) i]; });
-    const auto b = run (straight, 3000, [&] (int i) { return last[(size_t) i]; });
+    const auto a = run (paused, 3000, [&] (int i)
+                        { return last[(size_t) i]; });
+    const auto b = run (straight, 3000, [&] (int i)
+                        { return last[(size_t) i]; });
     EXPECT_EQ (a.left, b.left);
     EXPECT_EQ (a.right, b.right);
 }

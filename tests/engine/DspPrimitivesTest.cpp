@@ -9,11 +9,11 @@ using namespace harlune;
 
 namespace
 {
-    // The reference values are given to about eight significant digits.
-    void expectClose (float expected, float actual, float relative = 2e-7f)
-    {
-        EXPECT_NEAR (expected, actual, std::abs (expected) * relative + 1e-12f);
-    }
+// The reference values are given to about eight significant digits.
+void expectClose (float expected, float actual, float relative = 2e-7f)
+{
+    EXPECT_NEAR (expected, actual, std::abs (expected) * relative + 1e-12f);
+}
 }
 
 TEST (FastMath, Pow2ReferenceValues)
@@ -81,7 +81,8 @@ TEST (RandomGenerators, EachThreadHasItsOwnStateStartingAtOne)
     randomNext();
 
     int first = -1;
-    std::thread other ([&first] { first = randomNext(); });
+    std::thread other ([&first]
+                       { first = randomNext(); });
     other.join();
     EXPECT_EQ (41, first);
 }

@@ -9,44 +9,44 @@ using namespace harlune;
 
 namespace
 {
-    using Stage = Adsr::Stage;
+using Stage = Adsr::Stage;
 
-    constexpr float rate = 44100.0f;
+constexpr float rate = 44100.0f;
 
-    // Inputs that play no part in the stage under test.
-    constexpr float anyTime = 0.5f;
+// Inputs that play no part in the stage under test.
+constexpr float anyTime = 0.5f;
 
-    template <typename Number>
-    bool isNormalOrZero (Number x)
-    {
-        const int kind = std::fpclassify (x);
-        return kind == FP_NORMAL || kind == FP_ZERO;
-    }
+template <typename Number>
+bool isNormalOrZero (Number x)
+{
+    const int kind = std::fpclassify (x);
+    return kind == FP_NORMAL || kind == FP_ZERO;
+}
 
-    /** Runs the attack and then a full sustain until the level sits exactly on
+/** Runs the attack and then a full sustain until the level sits exactly on
         1.0, the state a held note with sustain at maximum reaches. */
-    void holdAtFullLevel (Adsr& adsr, float release)
-    {
-        for (int i = 0; i < 1000 && ! (adsr.stage == Stage::Decay && adsr.level == 1.0); ++i)
-            adsr.tick (true, 0.0f, 0.0f, 1.0f, release);
+void holdAtFullLevel (Adsr& adsr, float release)
+{
+    for (int i = 0; i < 1000 && ! (adsr.stage == Stage::Decay && adsr.level == 1.0); ++i)
+        adsr.tick (true, 0.0f, 0.0f, 1.0f, release);
 
-        ASSERT_EQ (Stage::Decay, adsr.stage);
-        ASSERT_EQ (1.0, adsr.level);
+    ASSERT_EQ (Stage::Decay, adsr.stage);
+    ASSERT_EQ (1.0, adsr.level);
+}
+
+/** Number of ticks from the current state until the release reaches Idle. */
+int releaseLength (Adsr& adsr, float release, int limit)
+{
+    int samples = 0;
+
+    while (adsr.stage != Stage::Idle && samples < limit)
+    {
+        adsr.tick (false, 0.0f, 0.0f, 1.0f, release);
+        ++samples;
     }
 
-    /** Number of ticks from the current state until the release reaches Idle. */
-    int releaseLength (Adsr& adsr, float release, int limit)
-    {
-        int samples = 0;
-
-        while (adsr.stage != Stage::Idle && samples < limit)
-        {
-            adsr.tick (false, 0.0f, 0.0f, 1.0f, release);
-            ++samples;
-        }
-
-        return samples;
-    }
+    return samples;
+}
 }
 
 //==============================================================================
@@ -57,7 +57,11 @@ static_assert (std::is_same<decltype (Adsr::level), double>::value, "the level a
 
 TEST (Adsr, AttackReachesOneAfterTheReferenceSampleCounts)
 {
-    struct Case { float attack; int samples; };
+    struct Case
+    {
+        float attack;
+        int samples;
+    };
 
     for (const auto c : { Case { 0.0f, 39 }, Case { 1.0f, 135394 }, Case { 0.1f, 13575 } })
     {
@@ -93,7 +97,11 @@ TEST (Adsr, FastestAttackOvershootsOneOnItsLastSample)
 
 TEST (Adsr, DecayFromFullLevelReachesZeroSustainAfterTheReferenceSampleCounts)
 {
-    struct Case { float decay; int samples; };
+    struct Case
+    {
+        float decay;
+        int samples;
+    };
 
     for (const auto c : { Case { 0.0f, 23 }, Case { 1.0f, 1001367 } })
     {
@@ -117,7 +125,11 @@ TEST (Adsr, DecayFromFullLevelReachesZeroSustainAfterTheReferenceSampleCounts)
 
 TEST (Adsr, ReleaseFromFullLevelReachesIdleAfterTheReferenceSampleCounts)
 {
-    struct Case { float release; int samples; };
+    struct Case
+    {
+        float release;
+        int samples;
+    };
 
     for (const auto c : { Case { 0.0f, 62 }, Case { 1.0f, 1184832 } })
     {
@@ -289,10 +301,14 @@ TEST (Adsr, StageTimesScaleWithTheSampleRateAndStayClean)
                     }
                 };
 
-                run (true, 0, [&] { return adsr.stage != Stage::Attack; });
-                run (true, 1, [&] { return adsr.level == (double) sustain; });
-                run (true, 2, [&] { return samples[2] >= 1000; }); // sustaining
-                run (false, 3, [&] { return adsr.isIdle(); });
+                run (true, 0, [&]
+                     { return adsr.stage != Stage::Attack; });
+                run (true, 1, [&]
+                     { return adsr.level == (double) sustain; });
+                run (true, 2, [&]
+                     { return samples[2] >= 1000; }); // sustaining
+                run (false, 3, [&]
+                     { return adsr.isIdle(); });
 
                 const auto where = ::testing::Message() << sampleRate << " Hz, time " << time << ", sustain " << sustain;
                 EXPECT_TRUE (clean) << where;
@@ -329,7 +345,12 @@ TEST (GateEnvelope, SilentOnlyWhenInactiveAndClosed)
 {
     GateEnvelope gateEnvelope (rate);
 
-    struct Case { float active; float level; bool silent; };
+    struct Case
+    {
+        float active;
+        float level;
+        bool silent;
+    };
 
     for (const auto c : { Case { 0.0f, 0.0f, true }, Case { 0.0f, 0.01f, false },
                           Case { 1.0f, 0.0f, false }, Case { 1.0f, 1.0f, false } })
@@ -422,7 +443,12 @@ TEST (GateEnvelope, RampTimesFollowTheSampleRate)
 //==============================================================================
 TEST (Glide, StepsPerSampleAt44k)
 {
-    struct Case { float intensity; float step; double secondsPerOctave; };
+    struct Case
+    {
+        float intensity;
+        float step;
+        double secondsPerOctave;
+    };
 
     for (const auto c : { Case { 0.0f, 0.0178156f, 674.0 / 44100.0 }, Case { 0.5f, 0.00056656f, 0.48 },
                           Case { 1.0f, 0.00010001f, 2.72 } })
@@ -463,7 +489,8 @@ TEST (Glide, ReachesTheTargetExactlyFromEitherSideAndStaysThere)
             // Moves monotonically and never overshoots.
             const bool upwards = start < target;
             EXPECT_TRUE (upwards ? (pitch >= previous && pitch <= target)
-                                 : (pitch <= previous && pitch >= target)) << i;
+                                 : (pitch <= previous && pitch >= target))
+                << i;
 
             previous = pitch;
         }

@@ -11,90 +11,90 @@ using namespace harlune;
 
 namespace
 {
-    constexpr float fullyOpen = 1.0f;
+constexpr float fullyOpen = 1.0f;
 
-    // Cutoff control for 440 Hz: 180 u - 65.8 = 0.
-    constexpr float controlFor440Hz = 65.8f / 180.0f;
+// Cutoff control for 440 Hz: 180 u - 65.8 = 0.
+constexpr float controlFor440Hz = 65.8f / 180.0f;
 
-    float processOne (Filter& filter, float x, float u, float r)
+float processOne (Filter& filter, float x, float u, float r)
+{
+    float sample = x;
+    const float returned = filter.process (&sample, u, r);
+    EXPECT_EQ (sample, returned);
+    return sample;
+}
+
+float cutoffInHz (const Filter& filter)
+{
+    return filter.getCore().getCutoff() * (float) Filter::oversampling;
+}
+
+double meanOfConstantInput (float sampleRate, float x, float u, float r)
+{
+    Filter filter (sampleRate);
+
+    for (int i = 0; i < (int) sampleRate / 2; ++i)
+        processOne (filter, x, u, r);
+
+    double sum = 0.0;
+    const int window = 4096;
+
+    for (int i = 0; i < window; ++i)
+        sum += processOne (filter, x, u, r);
+
+    return sum / window;
+}
+
+struct Oscillation
+{
+    float amplitude;
+    double frequency;
+};
+
+// Runs a silent input for one second and measures the second half.
+Oscillation measureSilentInput (Filter& filter, float sampleRate, float u, float r)
+{
+    const int length = (int) sampleRate;
+    float previous = 0.0f;
+    float amplitude = 0.0f;
+    int crossings = 0;
+
+    for (int i = 0; i < length; ++i)
     {
-        float sample = x;
-        const float returned = filter.process (&sample, u, r);
-        EXPECT_EQ (sample, returned);
-        return sample;
-    }
+        const float y = processOne (filter, 0.0f, u, r);
 
-    float cutoffInHz (const Filter& filter)
-    {
-        return filter.getCore().getCutoff() * (float) Filter::oversampling;
-    }
-
-    double meanOfConstantInput (float sampleRate, float x, float u, float r)
-    {
-        Filter filter (sampleRate);
-
-        for (int i = 0; i < (int) sampleRate / 2; ++i)
-            processOne (filter, x, u, r);
-
-        double sum = 0.0;
-        const int window = 4096;
-
-        for (int i = 0; i < window; ++i)
-            sum += processOne (filter, x, u, r);
-
-        return sum / window;
-    }
-
-    struct Oscillation
-    {
-        float amplitude;
-        double frequency;
-    };
-
-    // Runs a silent input for one second and measures the second half.
-    Oscillation measureSilentInput (Filter& filter, float sampleRate, float u, float r)
-    {
-        const int length = (int) sampleRate;
-        float previous = 0.0f;
-        float amplitude = 0.0f;
-        int crossings = 0;
-
-        for (int i = 0; i < length; ++i)
+        if (i >= length / 2)
         {
-            const float y = processOne (filter, 0.0f, u, r);
-
-            if (i >= length / 2)
-            {
-                amplitude = std::max (amplitude, std::abs (y));
-                crossings += (previous < 0.0f) != (y < 0.0f) ? 1 : 0;
-            }
-
-            previous = y;
+            amplitude = std::max (amplitude, std::abs (y));
+            crossings += (previous < 0.0f) != (y < 0.0f) ? 1 : 0;
         }
 
-        return { amplitude, crossings / 2.0 / 0.5 };
+        previous = y;
     }
 
-    bool isClean (float y)
+    return { amplitude, crossings / 2.0 / 0.5 };
+}
+
+bool isClean (float y)
+{
+    return std::isfinite (y) && std::fpclassify (y) != FP_SUBNORMAL;
+}
+
+// A deterministic full-scale test signal: a sawtooth plus a little
+// pseudo-random noise.
+struct TestSignal
+{
+    float phase = 0.0f;
+    NoiseState noise;
+
+    float next()
     {
-        return std::isfinite (y) && std::fpclassify (y) != FP_SUBNORMAL;
+        phase += 0.0123f;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        return phase * 2.0f - 1.0f + 0.1f * noise.signedDraw();
     }
-
-    // A deterministic full-scale test signal: a sawtooth plus a little
-    // pseudo-random noise.
-    struct TestSignal
-    {
-        float phase = 0.0f;
-        NoiseState noise;
-
-        float next()
-        {
-            phase += 0.0123f;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            return phase * 2.0f - 1.0f + 0.1f * noise.signedDraw();
-        }
-    };
+};
 }
 
 //==============================================================================
@@ -102,7 +102,12 @@ TEST (Filter, SettlesToAQuarterOfAConstantInputTimesTheDecimatorGain)
 {
     // Zero-stuffing leaves a quarter of the level; the decimator's DC gain is
     // 0.98855. At full level the stage saturation lowers it further.
-    struct Case { float sampleRate; float x; double expectedRatio; };
+    struct Case
+    {
+        float sampleRate;
+        float x;
+        double expectedRatio;
+    };
 
     for (const auto& c : { Case { 44100.0f, 0.001f, 0.2472 },
                            Case { 22050.0f, 0.001f, 0.2472 },
@@ -158,7 +163,11 @@ TEST (Filter, LowCutoffStronglyAttenuatesAKilohertzSine)
 
 TEST (Filter, CutoffControlMapsToHertzWithinTheDrift)
 {
-    struct Case { float u; float expectedHz; };
+    struct Case
+    {
+        float u;
+        float expectedHz;
+    };
 
     for (const auto& c : { Case { 0.0f, 9.84f },
                            Case { controlFor440Hz, 440.0f },
@@ -192,7 +201,13 @@ TEST (Filter, OneStepOfTheCutoffControlIsASemitone)
 
 TEST (Filter, CutoffDriftsByAQuarterPercentAtASpeedProportionalToTheCutoff)
 {
-    struct Drift { float low; float high; double mean; int crossings; };
+    struct Drift
+    {
+        float low;
+        float high;
+        double mean;
+        int crossings;
+    };
 
     const auto measure = [] (float u)
     {
@@ -302,7 +317,11 @@ TEST (Filter, SelfOscillatesNearTheCutoffAtFullResonance)
 
 TEST (Filter, StaysSilentWithoutThePreloadOfExactlyFullResonance)
 {
-    struct Case { float resetResonance; float resonance; };
+    struct Case
+    {
+        float resetResonance;
+        float resonance;
+    };
 
     for (const auto& c : { Case { 0.9f, 0.9f },
                            Case { 0.99999994f, 1.0f }, // just below 1 preloads nothing
@@ -344,7 +363,13 @@ TEST (Filter, ResetForNoteClearsTheLadderAndTheDecimator)
 //==============================================================================
 TEST (Filter, StaysCleanAcrossSampleRatesCutoffsAndResonances)
 {
-    struct Case { float sampleRate; float u; float r; bool silent; };
+    struct Case
+    {
+        float sampleRate;
+        float u;
+        float r;
+        bool silent;
+    };
     std::vector<Case> cases;
 
     for (float sampleRate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })
@@ -425,10 +450,19 @@ TEST (Filter, RendersAFixedPassageBitForBit)
 {
     // Pins the exact sound: a change of operation order or precision
     // anywhere in the ladder, the drift or the decimator shows up here.
-    struct Expected { int index; float value; };
+    struct Expected
+    {
+        int index;
+        float value;
+    };
     const Expected expected[] = {
-        { 0, -1.72944993e-07f }, { 1, -9.86448049e-06f }, { 10, -0.0248972401f }, { 399, 0.0782253146f },
-        { 1000, -0.0254033376f }, { 2500, 0.0956749171f }, { 3999, -0.0885709673f },
+        { 0, -1.72944993e-07f },
+        { 1, -9.86448049e-06f },
+        { 10, -0.0248972401f },
+        { 399, 0.0782253146f },
+        { 1000, -0.0254033376f },
+        { 2500, 0.0956749171f },
+        { 3999, -0.0885709673f },
     };
 
     Filter filter (48000.0f);
@@ -455,47 +489,47 @@ TEST (Filter, RendersAFixedPassageBitForBit)
 //==============================================================================
 namespace
 {
-    // The decimator's three sections, here in double as an independent check.
-    const double referenceSections[3][5] = {
-        { 0.14321405, -0.085460871, 0.14321405, -1.3251559, 0.88299179 },
-        { 0.14321405, -0.009697184, 0.14321405, -1.3053852, 0.6577698 },
-        { 0.14321405, 0.20947069, 0.14321405, -1.338653, 0.48057589 },
-    };
+// The decimator's three sections, here in double as an independent check.
+const double referenceSections[3][5] = {
+    { 0.14321405, -0.085460871, 0.14321405, -1.3251559, 0.88299179 },
+    { 0.14321405, -0.009697184, 0.14321405, -1.3053852, 0.6577698 },
+    { 0.14321405, 0.20947069, 0.14321405, -1.338653, 0.48057589 },
+};
 
-    double referenceGain (double normalisedFrequency)
+double referenceGain (double normalisedFrequency)
+{
+    const auto z = std::polar (1.0, -2.0 * 3.141592653589793 * normalisedFrequency);
+    std::complex<double> h = 1.0;
+
+    for (const auto& s : referenceSections)
+        h *= (s[0] + s[1] * z + s[2] * z * z) / (1.0 + s[3] * z + s[4] * z * z);
+
+    return std::abs (h);
+}
+
+// Steady-state gain of a fresh decimator for a sine of the given
+// frequency (relative to the oversampled rate, strictly between 0 and 0.5).
+double measuredGain (double normalisedFrequency)
+{
+    Decimator decimator;
+    const double w = 2.0 * 3.141592653589793 * normalisedFrequency;
+    const int settle = 4000;
+    const int length = 40000;
+    double i = 0.0, q = 0.0;
+
+    for (int n = 0; n < settle + length; ++n)
     {
-        const auto z = std::polar (1.0, -2.0 * 3.141592653589793 * normalisedFrequency);
-        std::complex<double> h = 1.0;
+        const double y = decimator.process ((float) std::cos (w * n));
 
-        for (const auto& s : referenceSections)
-            h *= (s[0] + s[1] * z + s[2] * z * z) / (1.0 + s[3] * z + s[4] * z * z);
-
-        return std::abs (h);
-    }
-
-    // Steady-state gain of a fresh decimator for a sine of the given
-    // frequency (relative to the oversampled rate, strictly between 0 and 0.5).
-    double measuredGain (double normalisedFrequency)
-    {
-        Decimator decimator;
-        const double w = 2.0 * 3.141592653589793 * normalisedFrequency;
-        const int settle = 4000;
-        const int length = 40000;
-        double i = 0.0, q = 0.0;
-
-        for (int n = 0; n < settle + length; ++n)
+        if (n >= settle)
         {
-            const double y = decimator.process ((float) std::cos (w * n));
-
-            if (n >= settle)
-            {
-                i += y * std::cos (w * n);
-                q += y * std::sin (w * n);
-            }
+            i += y * std::cos (w * n);
+            q += y * std::sin (w * n);
         }
-
-        return 2.0 * std::hypot (i, q) / length;
     }
+
+    return 2.0 * std::hypot (i, q) / length;
+}
 }
 
 TEST (Decimator, ImpulseResponseMatchesTheThreeSections)

@@ -10,37 +10,37 @@ using namespace harlune;
 
 namespace
 {
-    // The sample-and-hold mapping of a generator draw r.
-    float holdValueFor (int r)
+// The sample-and-hold mapping of a generator draw r.
+float holdValueFor (int r)
+{
+    return ((float) r / 32767.0f - 0.5f) * 2.0f;
+}
+
+struct LfoFixture : public ::testing::Test
+{
+    static constexpr float rate = 44100.0f;
+
+    SynthParams params { rate, nullptr };
+
+    LfoFixture()
     {
-        return ((float) r / 32767.0f - 0.5f) * 2.0f;
+        params.bpm = 120.0f;
     }
 
-    struct LfoFixture : public ::testing::Test
+    void setRate (int mode, float rawRate, Lfo& lfo)
     {
-        static constexpr float rate = 44100.0f;
+        params.lfoTriggerMode = mode;
+        params.lfoRate = rawRate;
+        lfo.updateRate();
+    }
+};
 
-        SynthParams params { rate, nullptr };
-
-        LfoFixture()
-        {
-            params.bpm = 120.0f;
-        }
-
-        void setRate (int mode, float rawRate, Lfo& lfo)
-        {
-            params.lfoTriggerMode = mode;
-            params.lfoRate = rawRate;
-            lfo.updateRate();
-        }
-    };
-
-    struct TableCase
-    {
-        int waveform;
-        int index;
-        float expected;
-    };
+struct TableCase
+{
+    int waveform;
+    int index;
+    float expected;
+};
 }
 
 //==============================================================================
@@ -48,32 +48,31 @@ TEST (LfoCore, TableEntries)
 {
     const LfoCore core (44100.0f);
 
-    const TableCase cases[] =
-    {
-        { LfoCore::sineWave,        0,  0.0f },
-        { LfoCore::sineWave,       32,  0.70710677f },
-        { LfoCore::sineWave,       64,  1.0f },
-        { LfoCore::sineWave,      192, -1.0f },
-        { LfoCore::triangleWave,    0,  0.0f },
-        { LfoCore::triangleWave,   16,  0.25f },
-        { LfoCore::triangleWave,   64,  1.0f },
-        { LfoCore::triangleWave,   65,  0.984375f },
-        { LfoCore::triangleWave,  128,  0.0f },
-        { LfoCore::triangleWave,  160, -0.5f },
-        { LfoCore::triangleWave,  192, -1.0f },
-        { LfoCore::triangleWave,  255, -0.015625f },
-        { LfoCore::triangleWave,  256,  0.0f },
-        { LfoCore::sawWave,         0, -1.0f },
-        { LfoCore::sawWave,         1, -0.99215686f },
-        { LfoCore::sawWave,       127, -0.0039215684f },
-        { LfoCore::sawWave,       128,  0.003921628f },   // single precision: not 1/255
-        { LfoCore::sawWave,       255,  1.0f },
-        { LfoCore::sawWave,       256, -1.0f },
-        { LfoCore::rectangleWave,   0,  1.0f },
-        { LfoCore::rectangleWave, 127,  1.0f },
+    const TableCase cases[] = {
+        { LfoCore::sineWave, 0, 0.0f },
+        { LfoCore::sineWave, 32, 0.70710677f },
+        { LfoCore::sineWave, 64, 1.0f },
+        { LfoCore::sineWave, 192, -1.0f },
+        { LfoCore::triangleWave, 0, 0.0f },
+        { LfoCore::triangleWave, 16, 0.25f },
+        { LfoCore::triangleWave, 64, 1.0f },
+        { LfoCore::triangleWave, 65, 0.984375f },
+        { LfoCore::triangleWave, 128, 0.0f },
+        { LfoCore::triangleWave, 160, -0.5f },
+        { LfoCore::triangleWave, 192, -1.0f },
+        { LfoCore::triangleWave, 255, -0.015625f },
+        { LfoCore::triangleWave, 256, 0.0f },
+        { LfoCore::sawWave, 0, -1.0f },
+        { LfoCore::sawWave, 1, -0.99215686f },
+        { LfoCore::sawWave, 127, -0.0039215684f },
+        { LfoCore::sawWave, 128, 0.003921628f }, // single precision: not 1/255
+        { LfoCore::sawWave, 255, 1.0f },
+        { LfoCore::sawWave, 256, -1.0f },
+        { LfoCore::rectangleWave, 0, 1.0f },
+        { LfoCore::rectangleWave, 127, 1.0f },
         { LfoCore::rectangleWave, 128, -1.0f },
         { LfoCore::rectangleWave, 255, -1.0f },
-        { LfoCore::rectangleWave, 256,  1.0f },
+        { LfoCore::rectangleWave, 256, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -95,7 +94,7 @@ TEST (LfoCore, ReadsBeforeAdvancingAndRampsAcrossEdges)
     ASSERT_EQ (127.5, core.getIncrement());
 
     core.tick (LfoCore::rectangleWave);
-    EXPECT_EQ (1.0, core.getValue());          // phase 0 read before the step
+    EXPECT_EQ (1.0, core.getValue()); // phase 0 read before the step
     EXPECT_EQ (127.5, core.getPhase());
     // The smoother takes 1/20 of the distance with the float 0.05.
     EXPECT_EQ (0.05000000074505806, core.getOutput());
@@ -104,11 +103,11 @@ TEST (LfoCore, ReadsBeforeAdvancingAndRampsAcrossEdges)
     EXPECT_EQ (0.0, core.getValue());          // one-step ramp at the edge
     EXPECT_EQ (0.0078125, core.getTriangle()); // (0 + 1/64) / 2
 
-    core.tick (LfoCore::rectangleWave);        // phase 255 itself does not wrap
+    core.tick (LfoCore::rectangleWave); // phase 255 itself does not wrap
     EXPECT_FALSE (core.hasWrapped());
     EXPECT_EQ (-1.0, core.getValue());
 
-    core.tick (LfoCore::rectangleWave);        // 382.5 wraps to 127.5
+    core.tick (LfoCore::rectangleWave); // 382.5 wraps to 127.5
     EXPECT_TRUE (core.hasWrapped());
     EXPECT_EQ (0.0, core.getValue());
     EXPECT_EQ (255.0, core.getPhase());
@@ -133,7 +132,7 @@ TEST (LfoCore, SampleAndHoldDrawsFromThisThreadsGeneratorOnlyAtWraps)
     randomSeed (0);
 
     std::thread audio ([]
-    {
+                       {
         randomSeed (1);   // draws 41, 18467, 6334 ...
 
         LfoCore core (255.0f);
@@ -159,8 +158,7 @@ TEST (LfoCore, SampleAndHoldDrawsFromThisThreadsGeneratorOnlyAtWraps)
             previousOutput = out;
         }
 
-        EXPECT_EQ (3, wraps);
-    });
+        EXPECT_EQ (3, wraps); });
     audio.join();
 
     // The other thread's draws left this thread's sequence alone.
@@ -184,14 +182,18 @@ TEST_F (LfoFixture, ConstructionStartsSyncedAtTheFirstRow)
 
 TEST_F (LfoFixture, FreeRatesAndTexts)
 {
-    struct Case { float raw; double hz; const char* text; };
-    const Case cases[] =
+    struct Case
     {
-        { 0.0f,  0.001,      "0.00" },
+        float raw;
+        double hz;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.001, "0.00" },
         { 0.25f, 0.92533124, "0.93" },
-        { 0.5f,  3.0885874,  "3.09" },
-        { 0.75f, 8.1513581,  "8.15" },
-        { 1.0f,  20.0,       "20.00" },
+        { 0.5f, 3.0885874, "3.09" },
+        { 0.75f, 8.1513581, "8.15" },
+        { 1.0f, 20.0, "20.00" },
     };
 
     Lfo lfo (rate, &params);
@@ -200,7 +202,7 @@ TEST_F (LfoFixture, FreeRatesAndTexts)
     {
         for (const auto& c : cases)
         {
-            params.bpm = 77.0f;   // a free rate ignores the tempo
+            params.bpm = 77.0f; // a free rate ignores the tempo
             setRate (mode, c.raw, lfo);
 
             EXPECT_NEAR (c.hz, lfo.getRateHz(), c.hz * 1e-6) << c.raw;
@@ -213,13 +215,26 @@ TEST_F (LfoFixture, FreeRatesAndTexts)
 
 TEST (LfoSyncDivision, RowsAt120Bpm)
 {
-    struct Row { const char* text; double hz; };
-    const Row rows[] =
+    struct Row
     {
-        { "1/16",  8.0 },        { "1/8",  4.0 },        { "1/4",  2.0 },        { "1/2", 1.0 },
-        { "1/1",   0.5 },        { "2/1",  0.25 },
-        { "1/16T", 12.0 },       { "1/8T", 6.0 },        { "1/4T", 3.0 },        { "1/2T", 1.5 },
-        { "1/16.", 10.66666664 }, { "1/8.", 5.33333332 }, { "1/4.", 2.66666666 }, { "1/2.", 1.33333333 },
+        const char* text;
+        double hz;
+    };
+    const Row rows[] = {
+        { "1/16", 8.0 },
+        { "1/8", 4.0 },
+        { "1/4", 2.0 },
+        { "1/2", 1.0 },
+        { "1/1", 0.5 },
+        { "2/1", 0.25 },
+        { "1/16T", 12.0 },
+        { "1/8T", 6.0 },
+        { "1/4T", 3.0 },
+        { "1/2T", 1.5 },
+        { "1/16.", 10.66666664 },
+        { "1/8.", 5.33333332 },
+        { "1/4.", 2.66666666 },
+        { "1/2.", 1.33333333 },
     };
 
     for (int row = 0; row < 14; ++row)
@@ -233,14 +248,17 @@ TEST (LfoSyncDivision, RowsAt120Bpm)
 
 TEST (LfoSyncDivision, RowSelectionTruncates)
 {
-    struct Case { double raw; int row; };
-    const Case cases[] =
+    struct Case
     {
+        double raw;
+        int row;
+    };
+    const Case cases[] = {
         { 0.0, 0 },
-        { 0.5, 6 },                // 6.5 truncates to the triplet sixteenth
+        { 0.5, 6 }, // 6.5 truncates to the triplet sixteenth
         { 12.999 / 13.0, 12 },
-        { 1.0, 13 },               // only the top of the range reaches row 13
-        { 1.5, 13 },               // beyond the range stays on the last row
+        { 1.0, 13 }, // only the top of the range reaches row 13
+        { 1.5, 13 }, // beyond the range stays on the last row
         { -0.2, 0 },
     };
 
@@ -260,7 +278,7 @@ TEST_F (LfoFixture, SyncedRateFollowsTempoOnlyThroughUpdateRate)
     const auto textBefore = lfo.getRateText();
 
     params.bpm = 90.0f;
-    EXPECT_DOUBLE_EQ (12.0, lfo.getRateHz());   // not reached by updateRate yet
+    EXPECT_DOUBLE_EQ (12.0, lfo.getRateHz()); // not reached by updateRate yet
 
     lfo.updateRate();
     EXPECT_DOUBLE_EQ (9.0, lfo.getRateHz());
@@ -276,15 +294,20 @@ TEST_F (LfoFixture, SyncedRateFollowsTempoOnlyThroughUpdateRate)
 //==============================================================================
 TEST_F (LfoFixture, RetriggerByModeAndHeldVoices)
 {
-    struct Case { int mode; bool held; bool restartsPhase; bool restartsFade; };
-    const Case cases[] =
+    struct Case
     {
-        { 0, false, true,  true },
-        { 0, true,  true,  false },
+        int mode;
+        bool held;
+        bool restartsPhase;
+        bool restartsFade;
+    };
+    const Case cases[] = {
+        { 0, false, true, true },
+        { 0, true, true, false },
         { 1, false, false, true },
-        { 1, true,  false, false },
-        { 2, false, true,  true },
-        { 2, true,  true,  false },
+        { 1, true, false, false },
+        { 2, false, true, true },
+        { 2, true, true, false },
     };
 
     for (const auto& c : cases)
@@ -320,37 +343,37 @@ TEST_F (LfoFixture, RetriggerByModeAndHeldVoices)
 //==============================================================================
 namespace
 {
-    struct FadeTiming
+struct FadeTiming
+{
+    int firstRise = -1;  // sample (1-based) at which the fade first moved
+    int reachedOne = -1; // sample at which it first reached 1
+    float maximum = 0.0f;
+    bool clampedAfterOvershoot = true;
+};
+
+FadeTiming measureFade (Lfo& lfo, int samples)
+{
+    FadeTiming timing;
+    float previous = lfo.getDelayFade();
+
+    for (int n = 1; n <= samples; ++n)
     {
-        int firstRise = -1;   // sample (1-based) at which the fade first moved
-        int reachedOne = -1;  // sample at which it first reached 1
-        float maximum = 0.0f;
-        bool clampedAfterOvershoot = true;
-    };
+        lfo.updateDelay();
+        const float fade = lfo.getDelayFade();
 
-    FadeTiming measureFade (Lfo& lfo, int samples)
-    {
-        FadeTiming timing;
-        float previous = lfo.getDelayFade();
+        if (timing.firstRise < 0 && fade > 0.0f)
+            timing.firstRise = n;
+        if (timing.reachedOne < 0 && fade >= 1.0f)
+            timing.reachedOne = n;
+        if (previous > 1.0f && fade != 1.0f)
+            timing.clampedAfterOvershoot = false;
 
-        for (int n = 1; n <= samples; ++n)
-        {
-            lfo.updateDelay();
-            const float fade = lfo.getDelayFade();
-
-            if (timing.firstRise < 0 && fade > 0.0f)
-                timing.firstRise = n;
-            if (timing.reachedOne < 0 && fade >= 1.0f)
-                timing.reachedOne = n;
-            if (previous > 1.0f && fade != 1.0f)
-                timing.clampedAfterOvershoot = false;
-
-            timing.maximum = std::max (timing.maximum, fade);
-            previous = fade;
-        }
-
-        return timing;
+        timing.maximum = std::max (timing.maximum, fade);
+        previous = fade;
     }
+
+    return timing;
+}
 }
 
 TEST_F (LfoFixture, AutomaticDelayWaitsThenFadesLinearly)
@@ -383,7 +406,11 @@ TEST_F (LfoFixture, ReferenceFadeDurations)
 {
     params.lfoDelay = 0.0f;
 
-    struct Case { float t; double seconds; };
+    struct Case
+    {
+        float t;
+        double seconds;
+    };
     for (const auto& c : { Case { 1.0f, 3.125 }, Case { 1.0e-4f, 0.52087 } })
     {
         params.lfoDelayTime = c.t;
@@ -396,7 +423,7 @@ TEST_F (LfoFixture, ReferenceFadeDurations)
 TEST_F (LfoFixture, ZeroDelayTimeFadesInAtOnce)
 {
     params.lfoDelayTime = 0.0f;
-    params.lfoDelay = 1.0f;   // ignored
+    params.lfoDelay = 1.0f; // ignored
     Lfo lfo (rate, &params);
 
     lfo.updateDelay();
@@ -407,7 +434,7 @@ TEST_F (LfoFixture, ManualTrigger)
 {
     params.lfoManualTriggerEnabled = true;
     params.lfoDelayTime = 1.0f;
-    params.lfoDelay = 1.0f;   // the manual trigger does not wait
+    params.lfoDelay = 1.0f; // the manual trigger does not wait
     Lfo lfo (rate, &params);
     setRate (1, 0.8f, lfo);
 

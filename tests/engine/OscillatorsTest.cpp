@@ -11,71 +11,71 @@ using namespace harlune;
 
 namespace
 {
-    const float sampleRates[] = { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
+const float sampleRates[] = { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
 
-    struct DcoFixture : public ::testing::Test
+struct DcoFixture : public ::testing::Test
+{
+    SynthParams params { 44100.0f, nullptr };
+
+    void enable (bool pulse, bool saw, bool sub)
     {
-        SynthParams params { 44100.0f, nullptr };
-
-        void enable (bool pulse, bool saw, bool sub)
-        {
-            params.pulseEnabled = pulse;
-            params.sawEnabled = saw;
-            params.subEnabled = sub;
-        }
-
-        static float tick (Dco& dco, float pitch, float envelope = 0.0f)
-        {
-            float sample = 0.0f;
-            dco.tick (&sample, pitch, envelope);
-            return sample;
-        }
-
-        std::vector<float> render (float sampleRate, int length, float pitch, float envelope = 0.0f)
-        {
-            Dco dco (sampleRate, &params);
-            std::vector<float> out ((size_t) length);
-            for (auto& sample : out)
-                sample = tick (dco, pitch, envelope);
-            return out;
-        }
-    };
-
-    /** Power of the components away from the harmonics of f0 (aliases),
-        relative to the power at the harmonics, from a Hann-windowed DFT. */
-    double aliasToHarmonicRatio (const std::vector<float>& signal, double f0, double sampleRate)
-    {
-        const int n = (int) signal.size();
-        const double pi = 3.14159265358979323846;
-        std::vector<std::complex<double>> twiddle ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            twiddle[(size_t) i] = std::polar (1.0, -2.0 * pi * i / n);
-
-        std::vector<double> windowed ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            windowed[(size_t) i] = signal[(size_t) i] * (0.5 - 0.5 * std::cos (2.0 * pi * i / n));
-
-        const double binWidth = sampleRate / n;
-        double harmonic = 0.0, alias = 0.0;
-
-        for (int k = 1; k < n / 2; ++k)
-        {
-            std::complex<double> sum;
-            for (int i = 0; i < n; ++i)
-                sum += windowed[(size_t) i] * twiddle[(size_t) (((long long) k * i) % n)];
-
-            const double frequency = k * binWidth;
-            const double nearest = std::round (frequency / f0) * f0;
-            const double power = std::norm (sum);
-
-            if (std::abs (frequency - nearest) <= 4.0 * binWidth)
-                harmonic += power;
-            else
-                alias += power;
-        }
-
-        return alias / harmonic;
+        params.pulseEnabled = pulse;
+        params.sawEnabled = saw;
+        params.subEnabled = sub;
     }
+
+    static float tick (Dco& dco, float pitch, float envelope = 0.0f)
+    {
+        float sample = 0.0f;
+        dco.tick (&sample, pitch, envelope);
+        return sample;
+    }
+
+    std::vector<float> render (float sampleRate, int length, float pitch, float envelope = 0.0f)
+    {
+        Dco dco (sampleRate, &params);
+        std::vector<float> out ((size_t) length);
+        for (auto& sample : out)
+            sample = tick (dco, pitch, envelope);
+        return out;
+    }
+};
+
+/** Power of the components away from the harmonics of f0 (aliases),
+        relative to the power at the harmonics, from a Hann-windowed DFT. */
+double aliasToHarmonicRatio (const std::vector<float>& signal, double f0, double sampleRate)
+{
+    const int n = (int) signal.size();
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<double>> twiddle ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        twiddle[(size_t) i] = std::polar (1.0, -2.0 * pi * i / n);
+
+    std::vector<double> windowed ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        windowed[(size_t) i] = signal[(size_t) i] * (0.5 - 0.5 * std::cos (2.0 * pi * i / n));
+
+    const double binWidth = sampleRate / n;
+    double harmonic = 0.0, alias = 0.0;
+
+    for (int k = 1; k < n / 2; ++k)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < n; ++i)
+            sum += windowed[(size_t) i] * twiddle[(size_t) (((long long) k * i) % n)];
+
+        const double frequency = k * binWidth;
+        const double nearest = std::round (frequency / f0) * f0;
+        const double power = std::norm (sum);
+
+        if (std::abs (frequency - nearest) <= 4.0 * binWidth)
+            harmonic += power;
+        else
+            alias += power;
+    }
+
+    return alias / harmonic;
+}
 }
 
 //==============================================================================
@@ -83,7 +83,12 @@ TEST (BlepTable, ReferenceEntries)
 {
     const float* table = blepTable();
 
-    struct Entry { int index; float expected; float tolerance; };
+    struct Entry
+    {
+        int index;
+        float expected;
+        float tolerance;
+    };
     const Entry entries[] = {
         { 128, -1.372e-5f, 5e-9f },
         { 1024, 0.0042499f, 1e-7f },
@@ -240,7 +245,12 @@ TEST (SawOscillator, DelayedRampIsCentredAndBounded)
 //==============================================================================
 TEST_F (DcoFixture, PitchWithGlobalOffsetsGives440Hz)
 {
-    struct Case { float pitch, lfoValue, lfoDepth, fineTune, bendRange, pitchBend; int keyTranspose; float octave; };
+    struct Case
+    {
+        float pitch, lfoValue, lfoDepth, fineTune, bendRange, pitchBend;
+        int keyTranspose;
+        float octave;
+    };
     const Case cases[] = {
         { 69.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f },
         { 60.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 9, 0.0f },
@@ -248,7 +258,7 @@ TEST_F (DcoFixture, PitchWithGlobalOffsetsGives440Hz)
         { 81.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, -12.0f },
         { 67.0f, 0.0f, 0.0f, 0.0f, 2.0f, 1.0f, 0, 0.0f },
         { 79.0f, 0.0f, 0.0f, 0.0f, 10.0f, -1.0f, 0, 0.0f },
-        { 63.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f },  // the LFO adds 6 semitones at full depth
+        { 63.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f }, // the LFO adds 6 semitones at full depth
         { 72.0f, -0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f },
         { 68.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0, 0.0f },
         { 57.5f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 12, 0.0f },
@@ -343,22 +353,26 @@ TEST_F (DcoFixture, PitchOfMinusOneAfterResetStillOscillates)
 //==============================================================================
 TEST_F (DcoFixture, PulseWidthByModulationMode)
 {
-    struct Case { int mode; float amount, envelope, triangle, expected; };
+    struct Case
+    {
+        int mode;
+        float amount, envelope, triangle, expected;
+    };
     const Case cases[] = {
-        { 0, 0.0f, 1.0f, 1.0f, 0.5f },    // no amount: square in every mode
+        { 0, 0.0f, 1.0f, 1.0f, 0.5f }, // no amount: square in every mode
         { 1, 0.0f, 1.0f, 1.0f, 0.5f },
         { 2, 0.0f, 1.0f, 1.0f, 0.5f },
         { 3, 0.0f, 1.0f, 1.0f, 0.5f },
-        { 0, 1.0f, 0.0f, 0.0f, 0.495f },  // envelope
+        { 0, 1.0f, 0.0f, 0.0f, 0.495f }, // envelope
         { 0, 1.0f, 1.0f, 0.0f, 0.005f },
         { 0, 0.5f, 0.5f, 0.0f, 0.3725f },
-        { 1, 1.0f, 0.0f, 0.0f, 0.025f },  // manual
+        { 1, 1.0f, 0.0f, 0.0f, 0.025f }, // manual
         { 1, 0.25f, 0.0f, 0.0f, 0.3775f },
         { 2, 1.0f, 0.0f, -1.0f, 0.495f }, // LFO triangle
         { 2, 1.0f, 0.0f, 0.0f, 0.25f },
         { 2, 1.0f, 0.0f, 1.0f, 0.005f },
         { 2, 0.5f, 0.0f, 0.5f, 0.31125f },
-        { 3, 1.0f, 1.0f, 1.0f, 0.5f },    // unknown mode
+        { 3, 1.0f, 1.0f, 1.0f, 0.5f }, // unknown mode
         { -1, 1.0f, 1.0f, 1.0f, 0.5f },
     };
 
@@ -375,7 +389,11 @@ TEST_F (DcoFixture, PulseWidthByModulationMode)
 
 TEST_F (DcoFixture, PulseDutyCycleFollowsModulationMode)
 {
-    struct Case { int mode; float amount, envelope, triangle; };
+    struct Case
+    {
+        int mode;
+        float amount, envelope, triangle;
+    };
     const Case cases[] = {
         { 0, 1.0f, 0.5f, 0.0f },
         { 1, 1.0f, 0.0f, 0.0f },
@@ -449,9 +467,15 @@ TEST_F (DcoFixture, MixLevels)
     enable (false, false, true);
     const auto subAlone = render (44100.0f, length, pitch);
 
-    struct Case { bool pulse, saw, sub; };
+    struct Case
+    {
+        bool pulse, saw, sub;
+    };
     const Case cases[] = {
-        { true, true, false }, { true, false, true }, { false, true, true }, { true, true, true },
+        { true, true, false },
+        { true, false, true },
+        { false, true, true },
+        { true, true, true },
     };
 
     for (const auto& c : cases)
@@ -511,7 +535,11 @@ TEST_F (DcoFixture, BandLimitingKeepsAliasesLow)
     const float pitch = 69.0f + 12.0f * std::log2 (3137.3f / 440.0f);
     const int length = 4096, settle = 64;
 
-    struct Case { const char* name; bool pulse, saw, sub; };
+    struct Case
+    {
+        const char* name;
+        bool pulse, saw, sub;
+    };
     const Case cases[] = { { "pulse", true, false, false }, { "saw", false, true, false }, { "sub", false, false, true } };
     params.subVolume = 1.0f;
 
@@ -546,7 +574,12 @@ TEST_F (DcoFixture, BandLimitingKeepsAliasesLow)
 
 TEST_F (DcoFixture, StaysFiniteAndNormalForEveryNoteRateAndExtremeSetting)
 {
-    struct Setting { float sign; int pwmMode; bool sweepLfo; };
+    struct Setting
+    {
+        float sign;
+        int pwmMode;
+        bool sweepLfo;
+    };
     const Setting settings[] = { { 1.0f, 0, false }, { -1.0f, 1, false }, { 1.0f, 2, true }, { -1.0f, 2, true } };
 
     enable (true, true, true);

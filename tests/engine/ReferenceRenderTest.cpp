@@ -27,177 +27,205 @@ using harlune::test::EngineRig;
 
 namespace
 {
-    constexpr float sampleRate = 48000.0f;
-    constexpr int phraseLength = 120000;   // 2.5 s
+constexpr float sampleRate = 48000.0f;
+constexpr int phraseLength = 120000; // 2.5 s
 
-    constexpr int probeIndices[] = { 6000, 30000, 52000, 70000, 95000, 118000 };
-    constexpr int numProbes = (int) (sizeof (probeIndices) / sizeof (probeIndices[0]));
+constexpr int probeIndices[] = { 6000, 30000, 52000, 70000, 95000, 118000 };
+constexpr int numProbes = (int) (sizeof (probeIndices) / sizeof (probeIndices[0]));
 
-    struct Digest
+struct Digest
+{
+    std::uint64_t hash;
+    double rmsLeft;
+    double rmsRight;
+    float probesLeft[numProbes];
+    float probesRight[numProbes];
+    int midiNoteOns;
+};
+
+/** 64-bit FNV-1a over the bytes of the float bit patterns. */
+struct Fnv1a
+{
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add (float x) noexcept
     {
-        std::uint64_t hash;
-        double rmsLeft;
-        double rmsRight;
-        float probesLeft[numProbes];
-        float probesRight[numProbes];
-        int midiNoteOns;
-    };
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
 
-    /** 64-bit FNV-1a over the bytes of the float bit patterns. */
-    struct Fnv1a
-    {
-        std::uint64_t value = 14695981039346656037ull;
-
-        void add (float x) noexcept
+        for (int i = 0; i < 4; ++i)
         {
-            std::uint32_t bits;
-            std::memcpy (&bits, &x, sizeof bits);
-
-            for (int i = 0; i < 4; ++i)
-            {
-                value ^= (bits >> (8 * i)) & 0xFFu;
-                value *= 1099511628211ull;
-            }
+            value ^= (bits >> (8 * i)) & 0xFFu;
+            value *= 1099511628211ull;
         }
-    };
+    }
+};
 
-    struct TimedEvent
-    {
-        int sample;
-        std::function<void (EngineRig&)> apply;
-    };
+struct TimedEvent
+{
+    int sample;
+    std::function<void (EngineRig&)> apply;
+};
 
-    int at (double seconds) { return (int) (seconds * sampleRate); }
+int at (double seconds) { return (int) (seconds * sampleRate); }
 
-    /** Twelve voices through a resonant filter and both choruses, then the
+/** Twelve voices through a resonant filter and both choruses, then the
         arpeggiator over three keys: free-running, then faster, then latched. */
-    std::vector<TimedEvent> phrase()
+std::vector<TimedEvent> phrase()
+{
+    std::vector<TimedEvent> events;
+    const int chord[] = { 36, 43, 48, 52, 55, 60, 64, 67, 71, 74, 77, 84 };
+
+    for (int i = 0; i < 12; ++i)
     {
-        std::vector<TimedEvent> events;
-        const int chord[] = { 36, 43, 48, 52, 55, 60, 64, 67, 71, 74, 77, 84 };
-
-        for (int i = 0; i < 12; ++i)
-        {
-            const int note = chord[i];
-            const float velocity = 0.4f + 0.05f * (float) i;
-            events.push_back ({ at (0.02 * i), [=] (EngineRig& r) { r.engine.noteOn (note, velocity); } });
-            events.push_back ({ at (0.9 + 0.01 * i), [=] (EngineRig& r) { r.engine.noteOff (note); } });
-        }
-
-        events.push_back ({ at (0.5), [] (EngineRig& r) { r.set ("filtercutoff", 0.5f); } });
-        events.push_back ({ at (1.2), [] (EngineRig& r) { r.set ("arpenabled", 1.0f); } });
-
-        for (const int note : { 57, 60, 64 })
-            events.push_back ({ at (1.25), [=] (EngineRig& r) { r.engine.noteOn (note, 0.8f); } });
-
-        events.push_back ({ at (1.7), [] (EngineRig& r) { r.set ("arprate", 0.8f); } });
-        events.push_back ({ at (1.9), [] (EngineRig& r) { r.set ("voicehold", 1.0f); } });
-
-        for (const int note : { 57, 60, 64 })
-            events.push_back ({ at (2.0), [=] (EngineRig& r) { r.engine.noteOff (note); } });
-
-        events.push_back ({ at (2.1), [] (EngineRig& r) { r.set ("arprange", 1.0f); } });
-        return events;
+        const int note = chord[i];
+        const float velocity = 0.4f + 0.05f * (float) i;
+        events.push_back ({ at (0.02 * i), [=] (EngineRig& r)
+                            { r.engine.noteOn (note, velocity); } });
+        events.push_back ({ at (0.9 + 0.01 * i), [=] (EngineRig& r)
+                            { r.engine.noteOff (note); } });
     }
 
-    Digest renderPhrase()
+    events.push_back ({ at (0.5), [] (EngineRig& r)
+                        { r.set ("filtercutoff", 0.5f); } });
+    events.push_back ({ at (1.2), [] (EngineRig& r)
+                        { r.set ("arpenabled", 1.0f); } });
+
+    for (const int note : { 57, 60, 64 })
+        events.push_back ({ at (1.25), [=] (EngineRig& r)
+                            { r.engine.noteOn (note, 0.8f); } });
+
+    events.push_back ({ at (1.7), [] (EngineRig& r)
+                        { r.set ("arprate", 0.8f); } });
+    events.push_back ({ at (1.9), [] (EngineRig& r)
+                        { r.set ("voicehold", 1.0f); } });
+
+    for (const int note : { 57, 60, 64 })
+        events.push_back ({ at (2.0), [=] (EngineRig& r)
+                            { r.engine.noteOff (note); } });
+
+    events.push_back ({ at (2.1), [] (EngineRig& r)
+                        { r.set ("arprange", 1.0f); } });
+    return events;
+}
+
+Digest renderPhrase()
+{
+    EngineRig rig (sampleRate);
+
+    const std::pair<const char*, float> patch[] = {
+        { "maxpoly", 11.0f },
+        { "filtercutoff", 0.35f },
+        { "filterresonance", 0.9f },
+        { "filterenvelopevalue", 0.6f },
+        { "filtermodulationvalue", 0.3f },
+        { "filterkeyboardvalue", 0.5f },
+        { "dcopulseenabled", 1.0f },
+        { "dcopwmmode", 0.5f },
+        { "dcopwmvalue", 0.4f },
+        { "dconoisevolume", 0.1f },
+        { "dcolfovalue", 0.1f },
+        { "hpfvalue", 0.2f },
+        { "adsrattack", 0.15f },
+        { "adsrdecay", 0.4f },
+        { "adsrsustain", 0.5f },
+        { "adsrrelease", 0.35f },
+        { "vcamode", 1.0f },
+        { "controlvelocityvolume", 0.5f },
+        { "chorus1enable", 1.0f },
+        { "chorus2enable", 1.0f },
+        { "lforate", 0.4f },
+        { "lfotriggermode", 0.5f },
+        { "lfodelaytime", 0.2f },
+        { "arprate", 0.55f },
+        { "arpmode", 0.5f },
+        { "arprange", 0.5f },
+    };
+
+    for (const auto& [id, value] : patch)
+        rig.set (id, value);
+
+    auto events = phrase();
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const TimedEvent& a, const TimedEvent& b)
+                      { return a.sample < b.sample; });
+
+    Fnv1a hash;
+    double sumLeft = 0.0, sumRight = 0.0;
+    std::vector<float> left ((size_t) phraseLength), right ((size_t) phraseLength);
+    int midiNoteOns = 0;
+    size_t next = 0;
+
+    constexpr int blockSize = 480;
+
+    for (int start = 0; start < phraseLength; start += blockSize)
     {
-        EngineRig rig (sampleRate);
+        const juce::ScopedLock sl (rig.lock);
 
-        const std::pair<const char*, float> patch[] = {
-            { "maxpoly", 11.0f }, { "filtercutoff", 0.35f }, { "filterresonance", 0.9f },
-            { "filterenvelopevalue", 0.6f }, { "filtermodulationvalue", 0.3f }, { "filterkeyboardvalue", 0.5f },
-            { "dcopulseenabled", 1.0f }, { "dcopwmmode", 0.5f }, { "dcopwmvalue", 0.4f },
-            { "dconoisevolume", 0.1f }, { "dcolfovalue", 0.1f }, { "hpfvalue", 0.2f },
-            { "adsrattack", 0.15f }, { "adsrdecay", 0.4f }, { "adsrsustain", 0.5f }, { "adsrrelease", 0.35f },
-            { "vcamode", 1.0f }, { "controlvelocityvolume", 0.5f }, { "chorus1enable", 1.0f },
-            { "chorus2enable", 1.0f }, { "lforate", 0.4f }, { "lfotriggermode", 0.5f }, { "lfodelaytime", 0.2f },
-            { "arprate", 0.55f }, { "arpmode", 0.5f }, { "arprange", 0.5f },
-        };
-
-        for (const auto& [id, value] : patch)
-            rig.set (id, value);
-
-        auto events = phrase();
-        std::stable_sort (events.begin(), events.end(),
-                          [] (const TimedEvent& a, const TimedEvent& b) { return a.sample < b.sample; });
-
-        Fnv1a hash;
-        double sumLeft = 0.0, sumRight = 0.0;
-        std::vector<float> left ((size_t) phraseLength), right ((size_t) phraseLength);
-        int midiNoteOns = 0;
-        size_t next = 0;
-
-        constexpr int blockSize = 480;
-
-        for (int start = 0; start < phraseLength; start += blockSize)
+        for (int i = start; i < start + blockSize; ++i)
         {
-            const juce::ScopedLock sl (rig.lock);
+            while (next < events.size() && events[next].sample <= i)
+                events[next++].apply (rig);
 
-            for (int i = start; i < start + blockSize; ++i)
-            {
-                while (next < events.size() && events[next].sample <= i)
-                    events[next++].apply (rig);
-
-                rig.engine.renderSample (&left[(size_t) i], &right[(size_t) i]);
-                ++rig.midiOut.samplePosition;
-            }
-
-            for (const auto meta : rig.midiOut.events)
-                if (meta.getMessage().isNoteOn())
-                    ++midiNoteOns;
-
-            rig.midiOut.events.clear();
-            rig.midiOut.samplePosition = 0;
+            rig.engine.renderSample (&left[(size_t) i], &right[(size_t) i]);
+            ++rig.midiOut.samplePosition;
         }
 
-        for (int i = 0; i < phraseLength; ++i)
-        {
-            hash.add (left[(size_t) i]);
-            hash.add (right[(size_t) i]);
-            sumLeft += (double) left[(size_t) i] * (double) left[(size_t) i];
-            sumRight += (double) right[(size_t) i] * (double) right[(size_t) i];
-        }
+        for (const auto meta : rig.midiOut.events)
+            if (meta.getMessage().isNoteOn())
+                ++midiNoteOns;
 
-        Digest d {};
-        d.hash = hash.value;
-        d.rmsLeft = std::sqrt (sumLeft / phraseLength);
-        d.rmsRight = std::sqrt (sumRight / phraseLength);
+        rig.midiOut.events.clear();
+        rig.midiOut.samplePosition = 0;
+    }
+
+    for (int i = 0; i < phraseLength; ++i)
+    {
+        hash.add (left[(size_t) i]);
+        hash.add (right[(size_t) i]);
+        sumLeft += (double) left[(size_t) i] * (double) left[(size_t) i];
+        sumRight += (double) right[(size_t) i] * (double) right[(size_t) i];
+    }
+
+    Digest d {};
+    d.hash = hash.value;
+    d.rmsLeft = std::sqrt (sumLeft / phraseLength);
+    d.rmsRight = std::sqrt (sumRight / phraseLength);
+    for (int p = 0; p < numProbes; ++p)
+    {
+        d.probesLeft[p] = left[(size_t) probeIndices[p]];
+        d.probesRight[p] = right[(size_t) probeIndices[p]];
+    }
+    d.midiNoteOns = midiNoteOns;
+    return d;
+}
+
+/** A float as a literal that reads back to the same bits. */
+std::string floatLiteral (float x)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.9g", (double) x);
+    std::string literal = text;
+    if (literal.find_first_of (".e") == std::string::npos)
+        literal += ".0";
+    return literal + "f";
+}
+
+void printDigest (const Digest& d)
+{
+    std::printf ("    const Digest expected {\n        0x%016llxull, %.17g, %.17g,\n",
+                 (unsigned long long) d.hash, d.rmsLeft, d.rmsRight);
+
+    for (const auto* probes : { d.probesLeft, d.probesRight })
+    {
+        std::printf ("        {");
         for (int p = 0; p < numProbes; ++p)
-        {
-            d.probesLeft[p] = left[(size_t) probeIndices[p]];
-            d.probesRight[p] = right[(size_t) probeIndices[p]];
-        }
-        d.midiNoteOns = midiNoteOns;
-        return d;
+            std::printf ("%s%s", p == 0 ? " " : ", ", floatLiteral (probes[p]).c_str());
+        std::printf (" },\n");
     }
 
-    /** A float as a literal that reads back to the same bits. */
-    std::string floatLiteral (float x)
-    {
-        char text[32];
-        std::snprintf (text, sizeof (text), "%.9g", (double) x);
-        std::string literal = text;
-        if (literal.find_first_of (".e") == std::string::npos)
-            literal += ".0";
-        return literal + "f";
-    }
-
-    void printDigest (const Digest& d)
-    {
-        std::printf ("    const Digest expected {\n        0x%016llxull, %.17g, %.17g,\n",
-                     (unsigned long long) d.hash, d.rmsLeft, d.rmsRight);
-
-        for (const auto* probes : { d.probesLeft, d.probesRight })
-        {
-            std::printf ("        {");
-            for (int p = 0; p < numProbes; ++p)
-                std::printf ("%s%s", p == 0 ? " " : ", ", floatLiteral (probes[p]).c_str());
-            std::printf (" },\n");
-        }
-
-        std::printf ("        %d,\n    };\n", d.midiNoteOns);
-    }
+    std::printf ("        %d,\n    };\n", d.midiNoteOns);
+}
 }
 
 TEST (ReferenceRender, PhraseMatchesTheCommittedDigest)

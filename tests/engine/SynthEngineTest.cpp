@@ -18,51 +18,51 @@ using harlune::test::str;
 
 namespace
 {
-    bool anyGate (VoiceManager& manager)
+bool anyGate (VoiceManager& manager)
+{
+    for (int i = 0; i < voicesPerSet; ++i)
+        if (manager.getVoice (i).gate)
+            return true;
+    return false;
+}
+
+bool anyGate (Arpeggiator& arp)
+{
+    for (int i = 0; i < voicesPerSet; ++i)
+        if (arp.getVoice (i).gate)
+            return true;
+    return false;
+}
+
+std::vector<int> pattern (const Arpeggiator& arp)
+{
+    std::vector<int> entries;
+    for (int i = 0; i < arp.getPatternLength(); ++i)
+        entries.push_back (arp.getPatternEntry (i));
+    return entries;
+}
+
+/** What the host hears of parameter changes. */
+struct HostListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
-        for (int i = 0; i < voicesPerSet; ++i)
-            if (manager.getVoice (i).gate)
-                return true;
-        return false;
+        changes.emplace_back (index, value);
     }
 
-    bool anyGate (Arpeggiator& arp)
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** The last value the host was told for a parameter, or -1. */
+    float lastValue (int index) const
     {
-        for (int i = 0; i < voicesPerSet; ++i)
-            if (arp.getVoice (i).gate)
-                return true;
-        return false;
+        for (auto i = changes.rbegin(); i != changes.rend(); ++i)
+            if (i->first == index)
+                return i->second;
+        return -1.0f;
     }
 
-    std::vector<int> pattern (const Arpeggiator& arp)
-    {
-        std::vector<int> entries;
-        for (int i = 0; i < arp.getPatternLength(); ++i)
-            entries.push_back (arp.getPatternEntry (i));
-        return entries;
-    }
-
-    /** What the host hears of parameter changes. */
-    struct HostListener : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            changes.emplace_back (index, value);
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        /** The last value the host was told for a parameter, or -1. */
-        float lastValue (int index) const
-        {
-            for (auto i = changes.rbegin(); i != changes.rend(); ++i)
-                if (i->first == index)
-                    return i->second;
-            return -1.0f;
-        }
-
-        std::vector<std::pair<int, float>> changes;
-    };
+    std::vector<std::pair<int, float>> changes;
+};
 }
 
 //==============================================================================
@@ -77,19 +77,32 @@ TEST (SynthEngineMapping, ReferenceValues)
         double tolerance;
     };
 
-    const auto masterVolume = [] (SynthEngine& e) { return (double) e.getParams().masterVolume; };
-    const auto sustain = [] (SynthEngine& e) { return (double) e.getParams().sustain; };
-    const auto highPass = [] (SynthEngine& e) { return (double) e.getHighPass().coefficient; };
-    const auto keyboard = [] (SynthEngine& e) { return (double) e.getParams().keyboardFollow; };
-    const auto bendRange = [] (SynthEngine& e) { return (double) e.getParams().bendRange; };
-    const auto voices = [] (SynthEngine& e) { return (double) e.getVoiceCount(); };
-    const auto managerVoices = [] (SynthEngine& e) { return (double) e.getVoiceManager().getVoiceCount(); };
-    const auto keyTranspose = [] (SynthEngine& e) { return (double) e.getParams().keyTranspose; };
-    const auto octave = [] (SynthEngine& e) { return (double) e.getParams().octaveTranspose; };
-    const auto filterEnvelope = [] (SynthEngine& e) { return (double) e.getParams().filterEnvelopeDepth; };
-    const auto filterLfo = [] (SynthEngine& e) { return (double) e.getParams().filterLfoDepth; };
-    const auto dcoLfo = [] (SynthEngine& e) { return (double) e.getParams().dcoLfoDepth; };
-    const auto attack = [] (SynthEngine& e) { return (double) e.getParams().attack; };
+    const auto masterVolume = [] (SynthEngine& e)
+    { return (double) e.getParams().masterVolume; };
+    const auto sustain = [] (SynthEngine& e)
+    { return (double) e.getParams().sustain; };
+    const auto highPass = [] (SynthEngine& e)
+    { return (double) e.getHighPass().coefficient; };
+    const auto keyboard = [] (SynthEngine& e)
+    { return (double) e.getParams().keyboardFollow; };
+    const auto bendRange = [] (SynthEngine& e)
+    { return (double) e.getParams().bendRange; };
+    const auto voices = [] (SynthEngine& e)
+    { return (double) e.getVoiceCount(); };
+    const auto managerVoices = [] (SynthEngine& e)
+    { return (double) e.getVoiceManager().getVoiceCount(); };
+    const auto keyTranspose = [] (SynthEngine& e)
+    { return (double) e.getParams().keyTranspose; };
+    const auto octave = [] (SynthEngine& e)
+    { return (double) e.getParams().octaveTranspose; };
+    const auto filterEnvelope = [] (SynthEngine& e)
+    { return (double) e.getParams().filterEnvelopeDepth; };
+    const auto filterLfo = [] (SynthEngine& e)
+    { return (double) e.getParams().filterLfoDepth; };
+    const auto dcoLfo = [] (SynthEngine& e)
+    { return (double) e.getParams().dcoLfoDepth; };
+    const auto attack = [] (SynthEngine& e)
+    { return (double) e.getParams().attack; };
 
     const Case cases[] = {
         { "volume", 0.5f, masterVolume, 0.6944, 5e-5 },
@@ -165,7 +178,7 @@ TEST (SynthEngineMapping, TempoFactorChangesTheStepRateAtOnce)
             EXPECT_EQ (str ("1/16"), rig.engine.getArpRateText());
         }
 
-        rig.renderBlock (1);   // nothing to play yet: the clock waits at a step
+        rig.renderBlock (1); // nothing to play yet: the clock waits at a step
         rig.noteOn (60);
         rig.renderBlock (48000 * 145 / 100);
         EXPECT_EQ (c.stepsIn1450ms, rig.countMidiNoteOns()) << "sync mode " << c.syncMode;
@@ -181,7 +194,7 @@ TEST (SynthEngineMapping, ArpRateTextFollowsRateAndSyncSwitch)
         return rig.engine.getArpRateText();
     };
 
-    EXPECT_EQ (str ("1.00"), text());           // free, value 0: one step a second
+    EXPECT_EQ (str ("1.00"), text()); // free, value 0: one step a second
     rig.set ("arprate", 1.0f);
     EXPECT_EQ (str ("25.00"), text());
     EXPECT_DOUBLE_EQ (25.0 / 48000.0, rig.engine.getArpeggiator().getClock().getIncrement());
@@ -427,7 +440,7 @@ TEST (SynthEngineFrame, DefaultsAreMappedAtConstruction)
     EngineRig rig;
     const auto& p = rig.engine.getParams();
 
-    EXPECT_EQ (6, rig.engine.getVoiceCount());          // maxpoly 5, not the 7 before mapping
+    EXPECT_EQ (6, rig.engine.getVoiceCount()); // maxpoly 5, not the 7 before mapping
     EXPECT_EQ (6, rig.engine.getVoiceManager().getVoiceCount());
     EXPECT_EQ (6, rig.engine.getArpeggiator().getVoiceCount());
     EXPECT_NEAR (0.6944, p.masterVolume, 5e-5);
@@ -529,7 +542,7 @@ TEST (SynthEngineFrame, ChorusSwitchesSurviveARateChange)
 TEST (SynthEngineFrame, RateChangeKeepsNotesAndPatterns)
 {
     EngineRig rig;
-    rig.renderBlock (1);   // voices that have never rendered still count as sounding
+    rig.renderBlock (1); // voices that have never rendered still count as sounding
     rig.noteOn (60);
     rig.noteOn (64);
     rig.renderBlock (100);
@@ -620,12 +633,12 @@ TEST (SynthEngineFrame, OnlyAChangedVoiceCountSilences)
 
     // Starts from portamento off and six voices.
     const Step steps[] = {
-        { "portamentopoly", 1.0f, 6, false },  // no portamento: poly is irrelevant
-        { "portamentomode", 1.0f, 6, false },  // portamento with poly on keeps six
+        { "portamentopoly", 1.0f, 6, false }, // no portamento: poly is irrelevant
+        { "portamentomode", 1.0f, 6, false }, // portamento with poly on keeps six
         { "portamentopoly", 0.0f, 1, true },
-        { "maxpoly", 9.0f, 1, false },         // still one voice under portamento
+        { "maxpoly", 9.0f, 1, false }, // still one voice under portamento
         { "portamentomode", 0.0f, 10, true },
-        { "maxpoly", 9.2f, 10, false },        // another value, the same count
+        { "maxpoly", 9.2f, 10, false }, // another value, the same count
         { "maxpoly", 3.0f, 4, true },
     };
 
@@ -650,12 +663,12 @@ struct SynthEngineHostPosition : public ::testing::Test
     SynthEngineHostPosition()
     {
         rig.set ("arpsyncenabled", 1.0f);
-        rig.set ("arprate", 1.0f / 3.0f);   // sixteenths: x = 4 x ppq
+        rig.set ("arprate", 1.0f / 3.0f); // sixteenths: x = 4 x ppq
         rig.set ("arpenabled", 1.0f);
-        rig.renderBlock (10);               // nothing to play: the clock waits at a step
+        rig.renderBlock (10); // nothing to play: the clock waits at a step
         rig.noteOn (60);
         rig.renderBlock (1);
-        EXPECT_EQ (1, rig.countMidiNoteOns());   // the first key sounds at once
+        EXPECT_EQ (1, rig.countMidiNoteOns()); // the first key sounds at once
     }
 
     void send (double ppq, bool playing = true, int numerator = 4, int denominator = 4, double bpm = 120.0)
@@ -705,7 +718,7 @@ TEST_F (SynthEngineHostPosition, WithoutTransportOnlyTheTempoIsTaken)
         EXPECT_EQ (increment, clock.getIncrement()) << c.what;
         EXPECT_FALSE (clock.isStepForced()) << c.what;
         EXPECT_EQ ((float) clock.getBpm(), rig.engine.getParams().bpm) << c.what;
-        EXPECT_NE (lfoRate, rig.engine.getLfo().getRateHz()) << c.what;   // the synced LFO follows
+        EXPECT_NE (lfoRate, rig.engine.getLfo().getRateHz()) << c.what; // the synced LFO follows
     }
 }
 
@@ -722,7 +735,7 @@ TEST_F (SynthEngineHostPosition, ArpSyncOffTakesOnlyTheTempo)
     EXPECT_EQ (increment, clock.getIncrement());
     EXPECT_EQ (clockBpm, clock.getBpm());
     EXPECT_EQ (100.0f, rig.engine.getParams().bpm);
-    EXPECT_DOUBLE_EQ (100.0 * 4.0 / 60.0 * 1.5, rig.engine.getLfo().getRateHz());   // "1/16T" at 100 bpm
+    EXPECT_DOUBLE_EQ (100.0 * 4.0 / 60.0 * 1.5, rig.engine.getLfo().getRateHz()); // "1/16T" at 100 bpm
 }
 
 TEST_F (SynthEngineHostPosition, LateStepBoundaryForcesOneStep)
@@ -791,7 +804,7 @@ TEST (SynthEngineRender, Note69SoundsAt440Hz)
     ASSERT_GT (crossings, 400);
     const double hz = (crossings - 1) / ((last - first) / rate);
     EXPECT_NEAR (440.0, hz, 0.1);
-    EXPECT_EQ (left, right);   // mono before the chorus
+    EXPECT_EQ (left, right); // mono before the chorus
 }
 
 TEST (SynthEngineRender, FiniteAndNormalEverywhere)
@@ -807,14 +820,9 @@ TEST (SynthEngineRender, FiniteAndNormalEverywhere)
     const Setting settings[] = {
         { "defaults", {} },
         { "cutoff 0", { { "filtercutoff", 0.0f } } },
-        { "cutoff 1, resonance 1, chorus", { { "filtercutoff", 1.0f }, { "filterresonance", 1.0f },
-                                             { "chorus1enable", 1.0f }, { "chorus2enable", 1.0f } } },
-        { "oscillators off", { { "dcosawenabled", 0.0f }, { "dcosuboscenabled", 0.0f },
-                               { "dcopulseenabled", 0.0f }, { "dconoisevolume", 0.0f } } },
-        { "everything up", { { "filterresonance", 1.0f }, { "dcopulseenabled", 1.0f }, { "dconoisevolume", 1.0f },
-                             { "filterenvelopevalue", 1.0f }, { "filtermodulationvalue", 1.0f },
-                             { "dcolfovalue", 1.0f }, { "volume", 1.0f }, { "hpfvalue", 1.0f },
-                             { "maxpoly", 11.0f }, { "lfowaveform", 4.0f } } },
+        { "cutoff 1, resonance 1, chorus", { { "filtercutoff", 1.0f }, { "filterresonance", 1.0f }, { "chorus1enable", 1.0f }, { "chorus2enable", 1.0f } } },
+        { "oscillators off", { { "dcosawenabled", 0.0f }, { "dcosuboscenabled", 0.0f }, { "dcopulseenabled", 0.0f }, { "dconoisevolume", 0.0f } } },
+        { "everything up", { { "filterresonance", 1.0f }, { "dcopulseenabled", 1.0f }, { "dconoisevolume", 1.0f }, { "filterenvelopevalue", 1.0f }, { "filtermodulationvalue", 1.0f }, { "dcolfovalue", 1.0f }, { "volume", 1.0f }, { "hpfvalue", 1.0f }, { "maxpoly", 11.0f }, { "lfowaveform", 4.0f } } },
     };
 
     for (const float rate : { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f })

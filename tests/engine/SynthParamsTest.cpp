@@ -7,24 +7,24 @@ using harlune::test::str;
 
 namespace
 {
-    std::unique_ptr<juce::XmlElement> parse (const char* text)
-    {
-        return juce::parseXML (juce::String (text));
-    }
+std::unique_ptr<juce::XmlElement> parse (const char* text)
+{
+    return juce::parseXML (juce::String (text));
+}
 
-    void expectDefaultTuning (const VoiceTuning& t)
-    {
-        EXPECT_EQ (0.5f, t.cutoff);
-        EXPECT_EQ (0.5f, t.detune);
-        EXPECT_EQ (0.5f, t.attack);
-        EXPECT_EQ (0.5f, t.decay);
-        EXPECT_EQ (0.5f, t.release);
-        EXPECT_EQ (0.0f, t.cutoffOffset);
-        EXPECT_EQ (0.0f, t.detuneOffset);
-        EXPECT_EQ (1.0f, t.attackFactor);
-        EXPECT_EQ (1.0f, t.decayFactor);
-        EXPECT_EQ (1.0f, t.releaseFactor);
-    }
+void expectDefaultTuning (const VoiceTuning& t)
+{
+    EXPECT_EQ (0.5f, t.cutoff);
+    EXPECT_EQ (0.5f, t.detune);
+    EXPECT_EQ (0.5f, t.attack);
+    EXPECT_EQ (0.5f, t.decay);
+    EXPECT_EQ (0.5f, t.release);
+    EXPECT_EQ (0.0f, t.cutoffOffset);
+    EXPECT_EQ (0.0f, t.detuneOffset);
+    EXPECT_EQ (1.0f, t.attackFactor);
+    EXPECT_EQ (1.0f, t.decayFactor);
+    EXPECT_EQ (1.0f, t.releaseFactor);
+}
 }
 
 TEST (SynthParams, ConstructionValues)
@@ -136,11 +136,11 @@ TEST (VoiceTuningXml, DerivedValuesFollowTheRawValues)
     const auto& t = list[0];
     EXPECT_EQ (1.0f, t.cutoff);
     EXPECT_EQ (0.5f, t.cutoffOffset);
-    EXPECT_EQ (0.5f, t.detune);          // missing: 0.5
+    EXPECT_EQ (0.5f, t.detune); // missing: 0.5
     EXPECT_EQ (0.0f, t.detuneOffset);
     EXPECT_EQ (0.5f, t.attackFactor);
     EXPECT_EQ (1.0625f, t.releaseFactor);
-    EXPECT_EQ (0.0f, t.decay);           // not a number: 0
+    EXPECT_EQ (0.0f, t.decay); // not a number: 0
     EXPECT_EQ (0.5f, t.decayFactor);
 
     VoiceTuning detuned;

@@ -11,78 +11,78 @@ using harlune::testing::PlayableParams;
 
 namespace
 {
-    constexpr float rate = 44100.0f;
+constexpr float rate = 44100.0f;
 
-    /** A manager as the engine holds it: its voices have rendered, so the
+/** A manager as the engine holds it: its voices have rendered, so the
         unused ones are silent. Voices fall silent 69 samples after their
         gate closes. */
-    struct ManagerFixture : public ::testing::Test
+struct ManagerFixture : public ::testing::Test
+{
+    ManagerFixture()
     {
-        ManagerFixture()
+        render (1);
+    }
+
+    void render (int samples)
+    {
+        for (int i = 0; i < samples; ++i)
         {
-            render (1);
+            float left = 0.0f, right = 0.0f;
+            manager.render (left, right);
         }
+    }
 
-        void render (int samples)
-        {
-            for (int i = 0; i < samples; ++i)
-            {
-                float left = 0.0f, right = 0.0f;
-                manager.render (left, right);
-            }
-        }
+    /** Voice numbers of the voice order, most recent first. */
+    std::vector<int> order() const
+    {
+        std::vector<int> indices;
 
-        /** Voice numbers of the voice order, most recent first. */
-        std::vector<int> order() const
-        {
-            std::vector<int> indices;
+        for (int i = 0; i < manager.getNumPlaying(); ++i)
+            indices.push_back (indexOf (manager.getPlaying (i)));
 
-            for (int i = 0; i < manager.getNumPlaying(); ++i)
-                indices.push_back (indexOf (manager.getPlaying (i)));
+        return indices;
+    }
 
-            return indices;
-        }
+    std::vector<int> heldNotes() const
+    {
+        std::vector<int> notes;
 
-        std::vector<int> heldNotes() const
-        {
-            std::vector<int> notes;
+        for (int i = 0; i < manager.getNumHeldNotes(); ++i)
+            notes.push_back (manager.getHeldNote (i));
 
-            for (int i = 0; i < manager.getNumHeldNotes(); ++i)
-                notes.push_back (manager.getHeldNote (i));
+        return notes;
+    }
 
-            return notes;
-        }
+    int indexOf (const Voice& voice) const
+    {
+        for (int i = 0; i < voicesPerSet; ++i)
+            if (&manager.getVoice (i) == &voice)
+                return i;
 
-        int indexOf (const Voice& voice) const
-        {
-            for (int i = 0; i < voicesPerSet; ++i)
-                if (&manager.getVoice (i) == &voice)
-                    return i;
+        return -1;
+    }
 
-            return -1;
-        }
+    /** The voice the engine would start the note on. */
+    int play (int note, float velocity = 1.0f)
+    {
+        manager.noteOn (note, velocity);
+        render (1);
 
-        /** The voice the engine would start the note on. */
-        int play (int note, float velocity = 1.0f)
-        {
-            manager.noteOn (note, velocity);
-            render (1);
+        for (int i = 0; i < voicesPerSet; ++i)
+            if (manager.getVoice (i).gate && manager.getVoice (i).lastNote == note)
+                return i;
 
-            for (int i = 0; i < voicesPerSet; ++i)
-                if (manager.getVoice (i).gate && manager.getVoice (i).lastNote == note)
-                    return i;
+        return -1;
+    }
 
-            return -1;
-        }
+    Voice& voice (int index) { return manager.getVoice (index); }
 
-        Voice& voice (int index) { return manager.getVoice (index); }
+    PlayableParams fixture;
+    VoiceManager manager { rate, &fixture.params };
+};
 
-        PlayableParams fixture;
-        VoiceManager manager { rate, &fixture.params };
-    };
-
-    using Polyphonic = ManagerFixture;
-    using Monophonic = ManagerFixture;
+using Polyphonic = ManagerFixture;
+using Monophonic = ManagerFixture;
 }
 
 //==============================================================================

@@ -16,57 +16,57 @@ using harlune::testing::renderUntilSilent;
 
 namespace
 {
-    constexpr float rate = 44100.0f;
+constexpr float rate = 44100.0f;
 
-    struct MidiEvent
+struct MidiEvent
+{
+    int status, data1, data2, position;
+
+    bool operator== (const MidiEvent& other) const
     {
-        int status, data1, data2, position;
+        return status == other.status && data1 == other.data1 && data2 == other.data2 && position == other.position;
+    }
+};
 
-        bool operator== (const MidiEvent& other) const
-        {
-            return status == other.status && data1 == other.data1 && data2 == other.data2 && position == other.position;
-        }
-    };
+std::ostream& operator<< (std::ostream& os, const MidiEvent& e)
+{
+    return os << "{" << std::hex << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.position << "}";
+}
 
-    std::ostream& operator<< (std::ostream& os, const MidiEvent& e)
+/** The buffer's events as raw bytes, then empties it. */
+std::vector<MidiEvent> takeEvents (MidiOutBuffer& out)
+{
+    std::vector<MidiEvent> events;
+
+    for (const auto meta : out.events)
     {
-        return os << "{" << std::hex << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.position << "}";
+        const auto* data = meta.data;
+        events.push_back ({ data[0], data[1], data[2], meta.samplePosition });
     }
 
-    /** The buffer's events as raw bytes, then empties it. */
-    std::vector<MidiEvent> takeEvents (MidiOutBuffer& out)
-    {
-        std::vector<MidiEvent> events;
+    out.events.clear();
+    return events;
+}
 
-        for (const auto meta : out.events)
-        {
-            const auto* data = meta.data;
-            events.push_back ({ data[0], data[1], data[2], meta.samplePosition });
-        }
+/** A voice that has played and fully released a note, so it is silent. */
+void playAndSilence (Voice& voice, int note)
+{
+    voice.noteOn (note, 1.0f);
 
-        out.events.clear();
-        return events;
-    }
+    for (int i = 0; i < 200; ++i)
+        renderOnce (voice);
 
-    /** A voice that has played and fully released a note, so it is silent. */
-    void playAndSilence (Voice& voice, int note)
-    {
-        voice.noteOn (note, 1.0f);
+    voice.noteOff();
+    ASSERT_TRUE (renderUntilSilent (voice));
+}
 
-        for (int i = 0; i < 200; ++i)
-            renderOnce (voice);
+void renderToDecay (Voice& voice)
+{
+    for (int i = 0; i < 1000 && voice.adsr.stage != Adsr::Stage::Decay; ++i)
+        renderOnce (voice);
 
-        voice.noteOff();
-        ASSERT_TRUE (renderUntilSilent (voice));
-    }
-
-    void renderToDecay (Voice& voice)
-    {
-        for (int i = 0; i < 1000 && voice.adsr.stage != Adsr::Stage::Decay; ++i)
-            renderOnce (voice);
-
-        ASSERT_EQ (Adsr::Stage::Decay, voice.adsr.stage);
-    }
+    ASSERT_EQ (Adsr::Stage::Decay, voice.adsr.stage);
+}
 }
 
 //==============================================================================
@@ -283,7 +283,11 @@ TEST (Voice, MidiVoiceWritesItsNotesAtTheCurrentPosition)
 
 TEST (Voice, MidiVelocityByteIsTheTruncatedScaledVelocity)
 {
-    struct Case { float velocity; int byte; };
+    struct Case
+    {
+        float velocity;
+        int byte;
+    };
 
     for (const auto c : { Case { 1.0f, 127 }, Case { 0.5f, 63 }, Case { 0.999f, 126 }, Case { 0.0f, 0 }, Case { 1.0f / 127.0f, 1 } })
     {
@@ -469,7 +473,12 @@ TEST (Voice, NoteOnRetriggersAFinishedEnvelopeFromZero)
 //==============================================================================
 TEST (Voice, FullResonanceNoteOnASilentVoicePreloadsTheFilter)
 {
-    struct Case { float resonance; bool silent; double state; };
+    struct Case
+    {
+        float resonance;
+        bool silent;
+        double state;
+    };
 
     for (const auto c : { Case { 1.0f, true, (double) 0.2f }, Case { 0.99f, true, 0.0 }, Case { 1.0f, false, -1.0 } })
     {
@@ -499,7 +508,12 @@ TEST (Voice, FullResonanceNoteOnASilentVoicePreloadsTheFilter)
 
 TEST (Voice, FilterCutoffFollowsBendLfoKeyEnvelopeAndVoiceOffset)
 {
-    struct Case { bool envelopePositive; float keyboardFollow; int note; };
+    struct Case
+    {
+        bool envelopePositive;
+        float keyboardFollow;
+        int note;
+    };
 
     for (const auto c : { Case { true, 1.0f, 72 }, Case { false, 0.5f, 40 } })
     {

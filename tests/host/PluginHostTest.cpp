@@ -15,7 +15,12 @@ using harlune::test::str;
 namespace
 {
 
-enum class Format { vst3, vst2, lv2 };
+enum class Format
+{
+    vst3,
+    vst2,
+    lv2
+};
 
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
@@ -23,7 +28,7 @@ std::string formatName (const ::testing::TestParamInfo<Format>& info)
     {
         case Format::vst3: return "VST3";
         case Format::vst2: return "VST2";
-        case Format::lv2:  return "LV2";
+        case Format::lv2: return "LV2";
     }
     return "unknown";
 }
@@ -53,7 +58,8 @@ struct HostedPlugin
             case Format::lv2:
                 format = std::make_unique<juce::LV2PluginFormat>();
                 format->searchPathsForPlugins (juce::FileSearchPath (juce::File (HARLUNE_LV2_BUNDLE)
-                                                                         .getParentDirectory().getFullPathName()),
+                                                                         .getParentDirectory()
+                                                                         .getFullPathName()),
                                                false, false);
                 identifier = "https://qel-veskworks.example/plugins/harlune-v2";
                 break;
@@ -81,11 +87,16 @@ struct HostedPlugin
 juce::String defaultText (const harlune::test::ExpectedParameter& p)
 {
     const juce::String id (p.id);
-    if (id == "lfowaveform") return "SINE";
-    if (id == "maxpoly") return "6";
-    if (id == "keytranspose") return "0";
-    if (id == "arpsyncmode") return "-";
-    if (id == "arpspecialmode") return "NORMAL";
+    if (id == "lfowaveform")
+        return "SINE";
+    if (id == "maxpoly")
+        return "6";
+    if (id == "keytranspose")
+        return "0";
+    if (id == "arpsyncmode")
+        return "-";
+    if (id == "arpspecialmode")
+        return "NORMAL";
     return juce::String (p.defaultValue, 2);
 }
 

@@ -36,7 +36,7 @@ const std::vector<juce::String>& storedParameters()
 bool isNumberText (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789.")
-        && text.indexOfChar ('.') == text.lastIndexOfChar ('.');
+           && text.indexOfChar ('.') == text.lastIndexOfChar ('.');
 }
 
 class FactoryBankTest : public ::testing::Test
@@ -203,7 +203,7 @@ TEST_F (FactoryBankTest, NoTwoProgramsShareTheirParameterValues)
             sound << program->getDoubleAttribute (id) << ";";
 
         const auto name = program->getStringAttribute ("category") + " / "
-                        + program->getStringAttribute ("programname");
+                          + program->getStringAttribute ("programname");
         const auto [it, added] = programBySound.emplace (sound, name);
         EXPECT_TRUE (added) << name << " sounds like " << it->second;
     }

@@ -17,41 +17,41 @@ using namespace harlune;
 
 namespace
 {
-    double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
+double toDecibels (double gain) { return 20.0 * std::log10 (std::max (gain, 1.0e-12)); }
 
-    struct Measured
-    {
-        juce::String name;
-        std::vector<float> storedValues; // the parameters the program stores, as loaded
-        bool arpeggiates = false;
-        test::ChordResult sound;
-    };
+struct Measured
+{
+    juce::String name;
+    std::vector<float> storedValues; // the parameters the program stores, as loaded
+    bool arpeggiates = false;
+    test::ChordResult sound;
+};
 
-    // Building a processor parses the whole factory bank, and the XML parser
-    // shares one string pool lock: the workers take turns for that part.
-    std::mutex constructionLock;
+// Building a processor parses the whole factory bank, and the XML parser
+// shares one string pool lock: the workers take turns for that part.
+std::mutex constructionLock;
 
-    Measured loadAndPlay (const juce::File& file, const juce::File& folder)
-    {
-        Measured m;
-        m.name = file.getRelativePathFrom (folder);
+Measured loadAndPlay (const juce::File& file, const juce::File& folder)
+{
+    Measured m;
+    m.name = file.getRelativePathFrom (folder);
 
-        std::unique_lock<std::mutex> constructing (constructionLock);
-        QelCore core;
-        core.loadPresetFile (file);
+    std::unique_lock<std::mutex> constructing (constructionLock);
+    QelCore core;
+    core.loadPresetFile (file);
 
-        if (const auto xml = juce::parseXML (file))
-            if (const auto* programs = xml->getChildByName ("programs"))
-                if (const auto* program = programs->getChildElement (0))
-                    for (auto* parameter : core.getParameters())
-                        if (program->hasAttribute (dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID()))
-                            m.storedValues.push_back (parameter->getValue());
+    if (const auto xml = juce::parseXML (file))
+        if (const auto* programs = xml->getChildByName ("programs"))
+            if (const auto* program = programs->getChildElement (0))
+                for (auto* parameter : core.getParameters())
+                    if (program->hasAttribute (dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID()))
+                        m.storedValues.push_back (parameter->getValue());
 
-        m.arpeggiates = core.getParameterStore().getParameterValue (ParameterIds::arpenabled) >= 0.5f;
-        constructing.unlock();
-        m.sound = test::playChord (core);
-        return m;
-    }
+    m.arpeggiates = core.getParameterStore().getParameterValue (ParameterIds::arpenabled) >= 0.5f;
+    constructing.unlock();
+    m.sound = test::playChord (core);
+    return m;
+}
 }
 
 TEST (FactoryPrograms, EveryProgramSoundsCleanAndIsDistinct)
@@ -73,10 +73,9 @@ TEST (FactoryPrograms, EveryProgramSoundsCleanAndIsDistinct)
     const auto numWorkers = (int) juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
     for (int w = 0; w < numWorkers; ++w)
         workers.emplace_back ([&]
-        {
+                              {
             for (int i; (i = next++) < files.size();)
-                measured[(size_t) i] = loadAndPlay (files[i], folder);
-        });
+                measured[(size_t) i] = loadAndPlay (files[i], folder); });
     for (auto& worker : workers)
         worker.join();
 
@@ -97,8 +96,10 @@ TEST (FactoryPrograms, EveryProgramSoundsCleanAndIsDistinct)
             EXPECT_EQ (0, m.sound.midiNotesOut);
     }
 
-    const auto byRms = [] (const Measured& a, const Measured& b) { return a.sound.heldRms < b.sound.heldRms; };
-    const auto byPeak = [] (const Measured& a, const Measured& b) { return a.sound.peak < b.sound.peak; };
+    const auto byRms = [] (const Measured& a, const Measured& b)
+    { return a.sound.heldRms < b.sound.heldRms; };
+    const auto byPeak = [] (const Measured& a, const Measured& b)
+    { return a.sound.peak < b.sound.peak; };
     const auto quietest = std::min_element (measured.begin(), measured.end(), byRms);
     const auto loudest = std::max_element (measured.begin(), measured.end(), byRms);
     const auto lowestPeak = std::min_element (measured.begin(), measured.end(), byPeak);

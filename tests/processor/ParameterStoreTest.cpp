@@ -10,17 +10,17 @@ using harlune::test::str;
 
 namespace
 {
-    struct ParameterStoreTest : ::testing::Test
-    {
-        test::BareProcessor processor;
-        ParameterStore store { processor };
+struct ParameterStoreTest : ::testing::Test
+{
+    test::BareProcessor processor;
+    ParameterStore store { processor };
 
-        juce::String textOf (const juce::String& id, float valueInRange)
-        {
-            auto* parameter = store.parametersById[id];
-            return static_cast<juce::AudioProcessorParameter*> (parameter)->getText (parameter->convertTo0to1 (valueInRange), 100);
-        }
-    };
+    juce::String textOf (const juce::String& id, float valueInRange)
+    {
+        auto* parameter = store.parametersById[id];
+        return static_cast<juce::AudioProcessorParameter*> (parameter)->getText (parameter->convertTo0to1 (valueInRange), 100);
+    }
+};
 }
 
 TEST_F (ParameterStoreTest, HoldsTheTableInIndexOrder)
@@ -82,7 +82,12 @@ TEST_F (ParameterStoreTest, FreshStoreState)
 
 TEST_F (ParameterStoreTest, ValueTexts)
 {
-    struct Case { const juce::String& id; float value; const char* text; };
+    struct Case
+    {
+        const juce::String& id;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
         { ParameterIds::maxpoly, 5.0f, "6" },
         { ParameterIds::maxpoly, 0.0f, "1" },

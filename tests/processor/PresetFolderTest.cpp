@@ -11,23 +11,23 @@ using harlune::test::str;
 
 namespace
 {
-    struct PresetFolderTest : ::testing::Test
+struct PresetFolderTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+
+    static juce::File defaultPresetFolder()
     {
-        void SetUp() override { test::wipeUserData(); }
-        void TearDown() override { test::wipeUserData(); }
-
-        static juce::File defaultPresetFolder()
-        {
-            return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
-        }
-
-        static std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
-    };
-
-    int countFolders (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findDirectories, true).size();
+        return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
     }
+
+    static std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
+};
+
+int countFolders (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findDirectories, true).size();
+}
 }
 
 TEST_F (PresetFolderTest, FirstStartUnpacksTheWholeBank)
@@ -95,8 +95,7 @@ TEST_F (PresetFolderTest, MovingThePresetsUnpacksIntoANewPresetsSubfolderOnly)
 
     // A user's own preset in an existing presets folder is never overwritten.
     const auto other = scratch.folder.getChildFile ("Other");
-    const auto mine = other.getChildFile ("presets").getChildFile ("Synth").getChildFile ("Bass")
-                          .getChildFile ("Classic Saw Bass.hrlprog");
+    const auto mine = other.getChildFile ("presets").getChildFile ("Synth").getChildFile ("Bass").getChildFile ("Classic Saw Bass.hrlprog");
     ASSERT_TRUE (mine.create());
     ASSERT_TRUE (mine.replaceWithText ("mine"));
     settings.setPresetFolder (other, *parseFactoryBank());

@@ -11,27 +11,27 @@ using harlune::test::str;
 
 namespace
 {
-    using PresetTest = test::CoreFixture;
+using PresetTest = test::CoreFixture;
 
-    int countFolders (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findDirectories, true).size();
-    }
+int countFolders (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findDirectories, true).size();
+}
 
-    int countCategoryFolders (const juce::Array<juce::File>& files)
-    {
-        std::set<juce::String> folders;
-        for (const auto& file : files)
-            folders.insert (file.getParentDirectory().getFullPathName());
-        return (int) folders.size();
-    }
+int countCategoryFolders (const juce::Array<juce::File>& files)
+{
+    std::set<juce::String> folders;
+    for (const auto& file : files)
+        folders.insert (file.getParentDirectory().getFullPathName());
+    return (int) folders.size();
+}
 
-    juce::File writeFile (const juce::File& file, const juce::String& text)
-    {
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText (text);
-        return file;
-    }
+juce::File writeFile (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
 }
 
 TEST_F (PresetTest, ConstructionFillsAMissingPresetFolderOnly)

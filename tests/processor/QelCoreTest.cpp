@@ -17,157 +17,157 @@ using harlune::test::str;
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 64;
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
 
-    struct TimedMessage
-    {
-        juce::MidiMessage message;
-        int sample;
-    };
+struct TimedMessage
+{
+    juce::MidiMessage message;
+    int sample;
+};
 
-    juce::MidiMessage noteOn (int channel, int note, int velocity)
-    {
-        return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
-    }
+juce::MidiMessage noteOn (int channel, int note, int velocity)
+{
+    return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
+}
 
-    juce::MidiMessage noteOff (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); }
-    juce::MidiMessage cc (int channel, int controller, int value) { return juce::MidiMessage::controllerEvent (channel, controller, value); }
-    juce::MidiMessage midiClock() { return juce::MidiMessage::midiClock(); }
+juce::MidiMessage noteOff (int channel, int note) { return juce::MidiMessage::noteOff (channel, note); }
+juce::MidiMessage cc (int channel, int controller, int value) { return juce::MidiMessage::controllerEvent (channel, controller, value); }
+juce::MidiMessage midiClock() { return juce::MidiMessage::midiClock(); }
 
-    /** One block through the processor; midi holds the MIDI out afterwards. */
-    juce::AudioBuffer<float> process (QelCore& core, juce::MidiBuffer& midi, int numSamples = blockSize)
-    {
-        juce::AudioBuffer<float> audio (2, numSamples);
-        audio.clear();
-        core.processBlock (audio, midi);
-        return audio;
-    }
+/** One block through the processor; midi holds the MIDI out afterwards. */
+juce::AudioBuffer<float> process (QelCore& core, juce::MidiBuffer& midi, int numSamples = blockSize)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    audio.clear();
+    core.processBlock (audio, midi);
+    return audio;
+}
 
-    /** A processor that has played one silent block at the host's rate, as
+/** A processor that has played one silent block at the host's rate, as
         it is by the time a user can touch anything. */
-    std::unique_ptr<QelCore> makeCore()
+std::unique_ptr<QelCore> makeCore()
+{
+    auto core = std::make_unique<QelCore>();
+    core->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    juce::MidiBuffer none;
+    process (*core, none);
+    return core;
+}
+
+juce::MidiBuffer midiOf (std::initializer_list<TimedMessage> events)
+{
+    juce::MidiBuffer midi;
+    for (const auto& e : events)
+        midi.addEvent (e.message, e.sample);
+    return midi;
+}
+
+struct OutEvent
+{
+    int sample;
+    int status;
+    int note;
+    int velocity;
+
+    bool operator== (const OutEvent& o) const
     {
-        auto core = std::make_unique<QelCore>();
-        core->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        juce::MidiBuffer none;
-        process (*core, none);
-        return core;
+        return sample == o.sample && status == o.status && note == o.note && velocity == o.velocity;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const OutEvent& e)
+{
+    return os << "{" << e.sample << ", 0x" << std::hex << e.status << std::dec << ", " << e.note << ", " << e.velocity << "}";
+}
+
+std::vector<OutEvent> eventsOf (const juce::MidiBuffer& midi)
+{
+    std::vector<OutEvent> result;
+    for (const auto metadata : midi)
+    {
+        const auto m = metadata.getMessage();
+        result.push_back ({ metadata.samplePosition, m.getRawData()[0],
+                            m.getRawDataSize() > 1 ? m.getRawData()[1] : -1,
+                            m.getRawDataSize() > 2 ? m.getRawData()[2] : -1 });
+    }
+    return result;
+}
+
+std::vector<int> noteOnSamples (const juce::MidiBuffer& midi)
+{
+    std::vector<int> result;
+    for (const auto metadata : midi)
+        if (metadata.getMessage().isNoteOn())
+            result.push_back (metadata.samplePosition);
+    return result;
+}
+
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+struct QelCoreTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        test::wipeUserData();
+        core = makeCore();
     }
 
-    juce::MidiBuffer midiOf (std::initializer_list<TimedMessage> events)
+    void TearDown() override
     {
-        juce::MidiBuffer midi;
-        for (const auto& e : events)
-            midi.addEvent (e.message, e.sample);
+        core.reset();
+        test::wipeUserData();
+    }
+
+    ParameterStore& store() { return core->getParameterStore(); }
+    SynthEngine& engine() { return core->getEngine(); }
+    SynthParams& params() { return *core->getSynthParams(); }
+    Arpeggiator& arp() { return engine().getArpeggiator(); }
+    ArpClock& arpClock() { return arp().getClock(); }
+    VoiceManager& voices() { return engine().getVoiceManager(); }
+
+    void set (const juce::String& id, float normalised)
+    {
+        store().parametersById[id]->setValueNotifyingHost (normalised);
+    }
+
+    float value (const juce::String& id) { return store().getParameterValue (id); }
+    int controllerEntry (int controller) { return store().controllerMap[(size_t) controller].load(); }
+
+    /** Renders one block with these events and returns the MIDI out. */
+    juce::MidiBuffer run (std::initializer_list<TimedMessage> events, int numSamples = blockSize)
+    {
+        auto midi = midiOf (events);
+        audio = process (*core, midi, numSamples);
         return midi;
     }
 
-    struct OutEvent
+    int openGates()
     {
-        int sample;
-        int status;
-        int note;
-        int velocity;
-
-        bool operator== (const OutEvent& o) const
-        {
-            return sample == o.sample && status == o.status && note == o.note && velocity == o.velocity;
-        }
-    };
-
-    std::ostream& operator<< (std::ostream& os, const OutEvent& e)
-    {
-        return os << "{" << e.sample << ", 0x" << std::hex << e.status << std::dec << ", " << e.note << ", " << e.velocity << "}";
+        int count = 0;
+        for (int i = 0; i < voicesPerSet; ++i)
+            count += voices().getVoice (i).gate ? 1 : 0;
+        return count;
     }
 
-    std::vector<OutEvent> eventsOf (const juce::MidiBuffer& midi)
+    const Voice* gatedVoiceWithNote (int note)
     {
-        std::vector<OutEvent> result;
-        for (const auto metadata : midi)
-        {
-            const auto m = metadata.getMessage();
-            result.push_back ({ metadata.samplePosition, m.getRawData()[0],
-                                m.getRawDataSize() > 1 ? m.getRawData()[1] : -1,
-                                m.getRawDataSize() > 2 ? m.getRawData()[2] : -1 });
-        }
-        return result;
+        for (int i = 0; i < voicesPerSet; ++i)
+            if (const auto& v = voices().getVoice (i); v.gate && v.lastNote == note)
+                return &v;
+        return nullptr;
     }
 
-    std::vector<int> noteOnSamples (const juce::MidiBuffer& midi)
+    void switchArpToExternalTrigger()
     {
-        std::vector<int> result;
-        for (const auto metadata : midi)
-            if (metadata.getMessage().isNoteOn())
-                result.push_back (metadata.samplePosition);
-        return result;
+        set (ParameterIds::arpenabled, 1.0f);
+        set (ParameterIds::arpsyncenabled, 1.0f);
+        set (ParameterIds::miditriggerarp16sync, 1.0f);
     }
 
-    bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
-    struct QelCoreTest : ::testing::Test
-    {
-        void SetUp() override
-        {
-            test::wipeUserData();
-            core = makeCore();
-        }
-
-        void TearDown() override
-        {
-            core.reset();
-            test::wipeUserData();
-        }
-
-        ParameterStore& store() { return core->getParameterStore(); }
-        SynthEngine& engine() { return core->getEngine(); }
-        SynthParams& params() { return *core->getSynthParams(); }
-        Arpeggiator& arp() { return engine().getArpeggiator(); }
-        ArpClock& arpClock() { return arp().getClock(); }
-        VoiceManager& voices() { return engine().getVoiceManager(); }
-
-        void set (const juce::String& id, float normalised)
-        {
-            store().parametersById[id]->setValueNotifyingHost (normalised);
-        }
-
-        float value (const juce::String& id) { return store().getParameterValue (id); }
-        int controllerEntry (int controller) { return store().controllerMap[(size_t) controller].load(); }
-
-        /** Renders one block with these events and returns the MIDI out. */
-        juce::MidiBuffer run (std::initializer_list<TimedMessage> events, int numSamples = blockSize)
-        {
-            auto midi = midiOf (events);
-            audio = process (*core, midi, numSamples);
-            return midi;
-        }
-
-        int openGates()
-        {
-            int count = 0;
-            for (int i = 0; i < voicesPerSet; ++i)
-                count += voices().getVoice (i).gate ? 1 : 0;
-            return count;
-        }
-
-        const Voice* gatedVoiceWithNote (int note)
-        {
-            for (int i = 0; i < voicesPerSet; ++i)
-                if (const auto& v = voices().getVoice (i); v.gate && v.lastNote == note)
-                    return &v;
-            return nullptr;
-        }
-
-        void switchArpToExternalTrigger()
-        {
-            set (ParameterIds::arpenabled, 1.0f);
-            set (ParameterIds::arpsyncenabled, 1.0f);
-            set (ParameterIds::miditriggerarp16sync, 1.0f);
-        }
-
-        std::unique_ptr<QelCore> core;
-        juce::AudioBuffer<float> audio;
-    };
+    std::unique_ptr<QelCore> core;
+    juce::AudioBuffer<float> audio;
+};
 }
 
 //==============================================================================
@@ -205,7 +205,12 @@ TEST_F (QelCoreTest, EventsAtOneSampleRunInTheOrderOfTheBuffer)
 
 TEST_F (QelCoreTest, VelocityReachesTheEngineScaledBy1Over127)
 {
-    struct Case { int note; int midiVelocity; float expected; };
+    struct Case
+    {
+        int note;
+        int midiVelocity;
+        float expected;
+    };
     const Case cases[] = { { 60, 127, 1.0f }, { 62, 64, 0.503937f }, { 64, 1, 0.0078740157f } };
 
     for (const auto& c : cases)
@@ -220,7 +225,12 @@ TEST_F (QelCoreTest, VelocityReachesTheEngineScaledBy1Over127)
 
 TEST_F (QelCoreTest, PitchBendUsesTheDivisor8191_5)
 {
-    struct Case { int channel; int wheel; float expected; };
+    struct Case
+    {
+        int channel;
+        int wheel;
+        float expected;
+    };
     const Case cases[] = { { 1, 0, -1.0000610f }, { 9, 8192, 0.0f }, { 16, 16383, 0.9999390f } };
 
     for (const auto& c : cases)
@@ -241,9 +251,13 @@ TEST_F (QelCoreTest, MidiClockStepsTheArpeggiatorEveryNthClock)
 
     // Raw arp rate -> sync factor 0.5, 1, 2, 3; the triplet feel of the sync
     // mode leaves the count alone.
-    struct Case { float arpRate; float syncMode; int clocksPerStep; };
-    const Case cases[] = { { 0.0f, 0.0f, 12 }, { 1.0f / 3.0f, 0.0f, 6 }, { 2.0f / 3.0f, 0.0f, 3 },
-                           { 1.0f, 0.0f, 2 }, { 1.0f / 3.0f, 0.5f, 6 } };
+    struct Case
+    {
+        float arpRate;
+        float syncMode;
+        int clocksPerStep;
+    };
+    const Case cases[] = { { 0.0f, 0.0f, 12 }, { 1.0f / 3.0f, 0.0f, 6 }, { 2.0f / 3.0f, 0.0f, 3 }, { 1.0f, 0.0f, 2 }, { 1.0f / 3.0f, 0.5f, 6 } };
 
     for (const auto& c : cases)
     {
@@ -295,8 +309,7 @@ TEST_F (QelCoreTest, ClockStartAndContinueAreIgnoredWithoutClockSync)
     ASSERT_EQ (3, arpClock().getMidiClockCounter());
 
     set (ParameterIds::midiclocksync, 0.0f);
-    run ({ { juce::MidiMessage::midiStart(), 0 }, { midiClock(), 1 }, { juce::MidiMessage::midiContinue(), 2 },
-           { midiClock(), 3 }, { midiClock(), 4 }, { midiClock(), 5 } });
+    run ({ { juce::MidiMessage::midiStart(), 0 }, { midiClock(), 1 }, { juce::MidiMessage::midiContinue(), 2 }, { midiClock(), 3 }, { midiClock(), 4 }, { midiClock(), 5 } });
     EXPECT_EQ (3, arpClock().getMidiClockCounter());
     EXPECT_FALSE (arpClock().isStepTriggerPending());
 }
@@ -569,8 +582,7 @@ TEST_F (QelCoreTest, MidiOutputCarriesOnlyTheArpeggiatorsNotesOfTheBlockWhileEna
 
 TEST_F (QelCoreTest, EventsAtOrBeyondTheBlockLengthAreNeverHandled)
 {
-    auto out = run ({ { noteOn (1, 60, 100), blockSize - 1 }, { noteOn (1, 62, 100), blockSize },
-                      { noteOn (1, 64, 100), blockSize + 40 } });
+    auto out = run ({ { noteOn (1, 60, 100), blockSize - 1 }, { noteOn (1, 62, 100), blockSize }, { noteOn (1, 64, 100), blockSize + 40 } });
     EXPECT_TRUE (out.isEmpty());
     run ({});
 
@@ -583,7 +595,13 @@ TEST_F (QelCoreTest, OnlyAStereoOutputRenders)
 {
     // Channels from the inputs up to the outputs are cleared; the others
     // keep what the host put there, and the block's MIDI input is dropped.
-    struct Case { int ins; int outs; int bufferChannels; std::vector<float> expected; };
+    struct Case
+    {
+        int ins;
+        int outs;
+        int bufferChannels;
+        std::vector<float> expected;
+    };
     const Case cases[] = {
         { 2, 1, 2, { 0.5f, 0.5f } },
         { 1, 3, 3, { 0.5f, 0.0f, 0.0f } },
@@ -665,36 +683,36 @@ TEST_F (QelCoreTest, FrameworkOverrides)
 //==============================================================================
 namespace
 {
-    struct FakePlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return position; }
-        juce::Optional<PositionInfo> position;
-    };
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    juce::Optional<PositionInfo> position;
+};
 
-    juce::AudioPlayHead::PositionInfo hostAt (juce::Optional<double> bpm, bool playing = false)
+juce::AudioPlayHead::PositionInfo hostAt (juce::Optional<double> bpm, bool playing = false)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (bpm);
+    info.setIsPlaying (playing);
+    return info;
+}
+
+struct QelCoreTempoTest : QelCoreTest
+{
+    void SetUp() override
     {
-        juce::AudioPlayHead::PositionInfo info;
-        info.setBpm (bpm);
-        info.setIsPlaying (playing);
-        return info;
+        QelCoreTest::SetUp();
+        set (ParameterIds::arpsyncenabled, 1.0f);
+        set (ParameterIds::arprate, 1.0f / 3.0f); // a sixteenth note per step
+        core->setPlayHead (&head);
+        lfoRateAt120 = engine().getLfo().getRateHz();
     }
 
-    struct QelCoreTempoTest : QelCoreTest
-    {
-        void SetUp() override
-        {
-            QelCoreTest::SetUp();
-            set (ParameterIds::arpsyncenabled, 1.0f);
-            set (ParameterIds::arprate, 1.0f / 3.0f); // a sixteenth note per step
-            core->setPlayHead (&head);
-            lfoRateAt120 = engine().getLfo().getRateHz();
-        }
+    double lfoRateAt (double bpm) const { return lfoRateAt120 * bpm / 120.0; }
 
-        double lfoRateAt (double bpm) const { return lfoRateAt120 * bpm / 120.0; }
-
-        FakePlayHead head;
-        double lfoRateAt120 = 0.0;
-    };
+    FakePlayHead head;
+    double lfoRateAt120 = 0.0;
+};
 }
 
 TEST_F (QelCoreTempoTest, OutsideHostSyncTheTempoReachesTheEngineWhenItChanges)
@@ -744,7 +762,12 @@ TEST_F (QelCoreTempoTest, WithHostSyncWhileTheHostPlaysTheEngineTakesTheWholePos
 
 TEST_F (QelCoreTempoTest, WithoutAUsableTempoNothingChanges)
 {
-    struct Case { const char* name; bool attached; juce::Optional<juce::AudioPlayHead::PositionInfo> position; };
+    struct Case
+    {
+        const char* name;
+        bool attached;
+        juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    };
     const Case cases[] = {
         { "no play head", false, hostAt (100.0) },
         { "no position", true, juce::nullopt },
@@ -776,13 +799,13 @@ TEST_F (QelCoreTempoTest, WithoutAUsableTempoNothingChanges)
 //==============================================================================
 namespace
 {
-    void writePreset (const juce::File& file, float cutoff)
-    {
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qel curprogram=\"0\" version=\"1.1\">"
-                                           "<programs><program programname=\"stored name\" filtercutoff=\""
-                                           + juce::String (cutoff) + "\"/></programs></qel>\n"));
-    }
+void writePreset (const juce::File& file, float cutoff)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<qel curprogram=\"0\" version=\"1.1\">"
+                                       "<programs><program programname=\"stored name\" filtercutoff=\""
+                                       + juce::String (cutoff) + "\"/></programs></qel>\n"));
+}
 }
 
 TEST_F (QelCoreTest, ProgramChangesLoadPresetsOnTheMessageThread)
@@ -824,24 +847,24 @@ TEST_F (QelCoreTest, ProgramChangesLoadPresetsOnTheMessageThread)
 //==============================================================================
 namespace
 {
-    struct QelCoreConstructionTest : ::testing::Test
+struct QelCoreConstructionTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+
+    static std::unique_ptr<juce::XmlElement> stateOf (QelCore& core)
     {
-        void SetUp() override { test::wipeUserData(); }
-        void TearDown() override { test::wipeUserData(); }
+        juce::MemoryBlock state;
+        core.getStateInformation (state);
+        return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    }
 
-        static std::unique_ptr<juce::XmlElement> stateOf (QelCore& core)
-        {
-            juce::MemoryBlock state;
-            core.getStateInformation (state);
-            return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        }
-
-        static const juce::XmlElement* programOf (const juce::XmlElement& state)
-        {
-            const auto* programs = state.getChildByName ("programs");
-            return programs != nullptr ? programs->getChildElement (0) : nullptr;
-        }
-    };
+    static const juce::XmlElement* programOf (const juce::XmlElement& state)
+    {
+        const auto* programs = state.getChildByName ("programs");
+        return programs != nullptr ? programs->getChildElement (0) : nullptr;
+    }
+};
 }
 
 TEST_F (QelCoreConstructionTest, TheEngineStartsAt44100AndFollowsTheFirstBlock)

@@ -9,26 +9,25 @@ using namespace harlune;
 
 namespace
 {
-    struct SettingsTest : ::testing::Test
+struct SettingsTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+
+    static juce::File settingsFile() { return test::settingsFolder().getChildFile ("QEL-Harlune.xml"); }
+
+    static void writeSettings (const juce::String& values)
     {
-        void SetUp() override { test::wipeUserData(); }
-        void TearDown() override { test::wipeUserData(); }
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                                     + values + "</PROPERTIES>\n"));
+    }
 
-        static juce::File settingsFile() { return test::settingsFolder().getChildFile ("QEL-Harlune.xml"); }
-
-        static void writeSettings (const juce::String& values)
-        {
-            settingsFile().getParentDirectory().createDirectory();
-            ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
-                                                         + values + "</PROPERTIES>\n"));
-        }
-
-        static juce::String defaultPresetFolder()
-        {
-            return juce::File::addTrailingSeparator (test::settingsFolder().getChildFile ("QEL-Harlune")
-                                                         .getChildFile ("presets").getFullPathName());
-        }
-    };
+    static juce::String defaultPresetFolder()
+    {
+        return juce::File::addTrailingSeparator (test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets").getFullPathName());
+    }
+};
 }
 
 TEST_F (SettingsTest, WithoutASettingsFile)
@@ -50,7 +49,13 @@ TEST_F (SettingsTest, WithoutASettingsFile)
 
 TEST_F (SettingsTest, ReadsTheSwitchesAsStored)
 {
-    struct Case { const char* programChange; const char* output; bool programChangeDisabled; bool outputDisabled; };
+    struct Case
+    {
+        const char* programChange;
+        const char* output;
+        bool programChangeDisabled;
+        bool outputDisabled;
+    };
     const Case cases[] = {
         { "true", "1", true, true },
         { "TRUE", "0", true, false },

@@ -12,12 +12,12 @@ using harlune::test::str;
 
 namespace
 {
-    using StateTest = test::CoreFixture;
+using StateTest = test::CoreFixture;
 
-    juce::String parameterId (juce::AudioProcessorParameter* parameter)
-    {
-        return dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
-    }
+juce::String parameterId (juce::AudioProcessorParameter* parameter)
+{
+    return dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+}
 }
 
 TEST_F (StateTest, HostStateRoundTripWithTheValuesThatDoNotTravel)
@@ -98,10 +98,19 @@ TEST_F (StateTest, HostStateBytesOfAFreshInstance)
 
 TEST_F (StateTest, CurprogramSelectsTheProgram)
 {
-    struct Case { const char* curprogram; const char* expectedName; float expectedVolume; };
+    struct Case
+    {
+        const char* curprogram;
+        const char* expectedName;
+        float expectedVolume;
+    };
     const Case cases[] = {
-        { "1", "Second", 0.2f }, { "2", "Third", 0.3f }, { "3", "First", 0.1f },
-        { "0", "First", 0.1f },  { "-1", "First", 0.1f }, { nullptr, "First", 0.1f },
+        { "1", "Second", 0.2f },
+        { "2", "Third", 0.3f },
+        { "3", "First", 0.1f },
+        { "0", "First", 0.1f },
+        { "-1", "First", 0.1f },
+        { nullptr, "First", 0.1f },
     };
 
     for (const auto& c : cases)
@@ -134,7 +143,11 @@ TEST_F (StateTest, ElementNamesIgnoreLetterCaseAttributeNamesDoNot)
 
 TEST_F (StateTest, OldStatesConvertTheSpecialMode)
 {
-    struct Case { const char* version; float expected; };
+    struct Case
+    {
+        const char* version;
+        float expected;
+    };
     const Case cases[] = { { nullptr, 1.0f / 3.0f }, { "1", 1.0f / 3.0f }, { "1.1", 0.5f } };
 
     for (const auto& c : cases)
@@ -244,7 +257,8 @@ TEST_F (StateTest, IncompleteStates)
         { "root without programs", "<qel><midimap><map param='10' controllernumber='20'/></midimap></qel>", true, true },
         { "empty programs", "<qel><programs/><midimap><map param='10' controllernumber='20'/></midimap></qel>", false, false },
         { "foreign root", "<lex><programs><program volume='0.9'/></programs>"
-                          "<midimap><map param='10' controllernumber='20'/></midimap></lex>", false, true },
+                          "<midimap><map param='10' controllernumber='20'/></midimap></lex>",
+          false, true },
         { "no XML", "<qel><programs>", false, true },
     };
 
@@ -325,7 +339,9 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
     for (const auto& [stored, expected] : { std::pair { "1e308", 1.0f }, { "-inf", 0.0f }, { "nan", 0.0f } })
     {
         core->restoreStateFromXml (juce::parseXML (juce::String ("<qel version='1'><programs><program arpspecialmode='")
-                                                   + stored + "'/></programs></qel>").get(), {});
+                                                   + stored + "'/></programs></qel>")
+                                       .get(),
+                                   {});
         EXPECT_EQ (expected, value (ParameterIds::arpspecialmode)) << stored;
     }
 }

@@ -7,20 +7,20 @@ using harlune::test::str;
 
 namespace
 {
-    struct ProgramXmlTest : ::testing::Test
+struct ProgramXmlTest : ::testing::Test
+{
+    test::BareProcessor processor;
+    ParameterStore store { processor };
+
+    float value (const juce::String& id) { return store.getParameterValue (id); }
+
+    void set (const juce::String& id, float normalised)
     {
-        test::BareProcessor processor;
-        ParameterStore store { processor };
+        store.parametersById[id]->setValueNotifyingHost (normalised);
+    }
 
-        float value (const juce::String& id) { return store.getParameterValue (id); }
-
-        void set (const juce::String& id, float normalised)
-        {
-            store.parametersById[id]->setValueNotifyingHost (normalised);
-        }
-
-        static std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::parseXML (text); }
-    };
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::parseXML (text); }
+};
 }
 
 TEST_F (ProgramXmlTest, WritesPathNameAndEveryParameterInIndexOrder)
@@ -89,12 +89,18 @@ TEST_F (ProgramXmlTest, MissingAttributesTakeFixedValuesNotDefaults)
     restoreProgram (*parse ("<program Volume='0.9'/>"), store, 1.1f);
 
     const std::pair<const juce::String&, float> expected[] = {
-        { ParameterIds::dcosawenabled, 0.0f }, { ParameterIds::adsrsustain, 0.0f },
-        { ParameterIds::lforate, 0.0f }, { ParameterIds::filtercutoff, 1.0f },
-        { ParameterIds::volume, 0.5f }, { ParameterIds::masterfinetune, 0.5f },
-        { ParameterIds::octavetranspose, 0.5f }, { ParameterIds::arprate, 0.5f },
-        { ParameterIds::maxpoly, 0.45f }, { ParameterIds::keytranspose, 0.5f },
-        { ParameterIds::arpspecialmode, 0.0f }, { ParameterIds::hostsync, 0.0f },
+        { ParameterIds::dcosawenabled, 0.0f },
+        { ParameterIds::adsrsustain, 0.0f },
+        { ParameterIds::lforate, 0.0f },
+        { ParameterIds::filtercutoff, 1.0f },
+        { ParameterIds::volume, 0.5f },
+        { ParameterIds::masterfinetune, 0.5f },
+        { ParameterIds::octavetranspose, 0.5f },
+        { ParameterIds::arprate, 0.5f },
+        { ParameterIds::maxpoly, 0.45f },
+        { ParameterIds::keytranspose, 0.5f },
+        { ParameterIds::arpspecialmode, 0.0f },
+        { ParameterIds::hostsync, 0.0f },
     };
     for (const auto& [id, v] : expected)
         EXPECT_FLOAT_EQ (v, value (id)) << id;
@@ -153,10 +159,18 @@ TEST_F (ProgramXmlTest, ArpeggiatorLockKeepsTheWholeGroup)
 
 TEST_F (ProgramXmlTest, OldFilesConvertTheSpecialMode)
 {
-    struct Case { float version; const char* stored; float expected; };
+    struct Case
+    {
+        float version;
+        const char* stored;
+        float expected;
+    };
     const Case cases[] = {
-        { 1.0f, "0.5", 1.0f / 3.0f }, { 1.0f, "1", 2.0f / 3.0f }, { 1.0f, "0", 0.0f },
-        { 1.1f, "0.5", 0.5f },         { 1.2f, "1", 1.0f },
+        { 1.0f, "0.5", 1.0f / 3.0f },
+        { 1.0f, "1", 2.0f / 3.0f },
+        { 1.0f, "0", 0.0f },
+        { 1.1f, "0.5", 0.5f },
+        { 1.2f, "1", 1.0f },
     };
 
     for (const auto& c : cases)

@@ -9,13 +9,13 @@ using namespace harlune;
 
 namespace
 {
-    bool isEqualTempered (const TuningTable& table, int except = -1)
-    {
-        for (int n = 0; n < 128; ++n)
-            if (n != except && table[(size_t) n] != (float) n)
-                return false;
-        return true;
-    }
+bool isEqualTempered (const TuningTable& table, int except = -1)
+{
+    for (int n = 0; n < 128; ++n)
+        if (n != except && table[(size_t) n] != (float) n)
+            return false;
+    return true;
+}
 }
 
 TEST (TuningFile, FullEqualTemperedFileGivesTheIdentity)
@@ -29,20 +29,25 @@ TEST (TuningFile, FullEqualTemperedFileGivesTheIdentity)
 
 TEST (TuningFile, NoteLines)
 {
-    struct Case { const char* line; int note; float expected; };
+    struct Case
+    {
+        const char* line;
+        int note;
+        float expected;
+    };
     const Case cases[] = {
         { "note 60=6050", 60, 60.5f },
         { "  note 60 = 6050  ", 60, 60.5f },
-        { "note 60=6050=9999", 60, 60.5f },   // further parts are ignored
-        { "note 60=-50", 60, 60.0f },         // negative pitch: skipped
-        { "note 60", 60, 60.0f },             // no value
-        { "Note 60=6000", 60, 60.0f },        // capital N: not a note line
+        { "note 60=6050=9999", 60, 60.5f }, // further parts are ignored
+        { "note 60=-50", 60, 60.0f },       // negative pitch: skipped
+        { "note 60", 60, 60.0f },           // no value
+        { "Note 60=6000", 60, 60.0f },      // capital N: not a note line
         { "; note 60=0", 60, 60.0f },
         { "basefreq=440", 0, 0.0f },
-        { "note 60=1e40", 60, 60.0f },        // not a finite pitch
+        { "note 60=1e40", 60, 60.0f }, // not a finite pitch
         { "note 60=nan", 60, 60.0f },
-        { "note =6050", 0, 60.5f },           // no number reads as note 0
-        { "notenote 5=777", 5, 7.77f },       // every "note" is removed
+        { "note =6050", 0, 60.5f },     // no number reads as note 0
+        { "notenote 5=777", 5, 7.77f }, // every "note" is removed
     };
 
     for (const auto& c : cases)

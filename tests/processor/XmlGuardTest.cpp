@@ -7,26 +7,26 @@ using namespace harlune;
 
 namespace
 {
-    juce::String repeat (const char* piece, int times)
-    {
-        juce::String text;
-        text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
-        for (int i = 0; i < times; ++i)
-            text << piece;
-        return text;
-    }
+juce::String repeat (const char* piece, int times)
+{
+    juce::String text;
+    text.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+    for (int i = 0; i < times; ++i)
+        text << piece;
+    return text;
+}
 
-    juce::String nested (int depth) { return repeat ("<a>", depth) + repeat ("</a>", depth); }
+juce::String nested (int depth) { return repeat ("<a>", depth) + repeat ("</a>", depth); }
 
-    /** Element levels of a parsed tree, counting the root. */
-    int treeDepth (const juce::XmlElement& e)
-    {
-        int deepest = 0;
-        for (auto* child : e.getChildIterator())
-            if (! child->isTextElement())
-                deepest = std::max (deepest, treeDepth (*child));
-        return deepest + 1;
-    }
+/** Element levels of a parsed tree, counting the root. */
+int treeDepth (const juce::XmlElement& e)
+{
+    int deepest = 0;
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, treeDepth (*child));
+    return deepest + 1;
+}
 }
 
 TEST (XmlGuard, TheInstrumentsOwnFilesPass)
@@ -50,7 +50,12 @@ TEST (XmlGuard, TheInstrumentsOwnFilesPass)
 
 TEST (XmlGuard, RefusesWhatTheParserCannotSurvive)
 {
-    struct Case { const char* what; juce::String text; bool safe; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool safe;
+    };
     const Case cases[] = {
         { "256 levels", nested (256), true },
         { "257 levels", nested (257), false },

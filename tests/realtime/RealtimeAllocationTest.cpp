@@ -20,153 +20,155 @@ using harlune::test::ScopedAllocationCount;
 
 namespace
 {
-    using Change = std::pair<juce::String, float>;
+using Change = std::pair<juce::String, float>;
 
-    /** Every parameter once, with the ones that rebuild lists, rates and
+/** Every parameter once, with the ones that rebuild lists, rates and
         voice counts twice, so that their side effects really run. */
-    std::vector<Change> parameterSweep (bool second)
+std::vector<Change> parameterSweep (bool second)
+{
+    const float a = second ? 0.2f : 0.8f;
+    const float b = second ? 0.9f : 0.1f;
+
+    std::vector<Change> changes;
+    for (const auto& parameter : test::expectedParameters)
     {
-        const float a = second ? 0.2f : 0.8f;
-        const float b = second ? 0.9f : 0.1f;
-
-        std::vector<Change> changes;
-        for (const auto& parameter : test::expectedParameters)
-        {
-            const juce::String id = parameter.id;
-            if (id == "maxpoly")
-                changes.emplace_back (id, second ? 11.0f : 3.0f);
-            else if (id == "keytranspose")
-                changes.emplace_back (id, second ? 14.0f : 10.0f);
-            else if (id == "lfowaveform")
-                changes.emplace_back (id, second ? 4.0f : 2.0f);
-            else if (id == "arpsyncmode")
-                changes.emplace_back (id, second ? 2.0f : 1.0f);
-            else if (id == "arpspecialmode")
-                changes.emplace_back (id, second ? 2.0f : 3.0f);
-            else if (id == "midilearn" || id == "volume")
-                continue;
-            else
-                changes.emplace_back (id, a);
-        }
-
-        for (const char* id : { "arpenabled", "panic", "arprange", "arpmode", "portamentomode", "portamentopoly",
-                                "lforate", "lfotriggermode", "arprate", "arpsyncenabled", "voicehold",
-                                "midiclocksync", "hostsync", "miditriggerarp16sync", "chorus1enable" })
-            changes.emplace_back (id, b);
-
-        // End playing: arpeggiator off, normal voices, choruses on.
-        for (const auto& c : { Change { "arpenabled", 0.0f }, Change { "portamentomode", 0.0f },
-                               Change { "chorus1enable", 1.0f }, Change { "chorus2enable", 1.0f },
-                               Change { "maxpoly", 11.0f } })
-            changes.push_back (c);
-
-        return changes;
+        const juce::String id = parameter.id;
+        if (id == "maxpoly")
+            changes.emplace_back (id, second ? 11.0f : 3.0f);
+        else if (id == "keytranspose")
+            changes.emplace_back (id, second ? 14.0f : 10.0f);
+        else if (id == "lfowaveform")
+            changes.emplace_back (id, second ? 4.0f : 2.0f);
+        else if (id == "arpsyncmode")
+            changes.emplace_back (id, second ? 2.0f : 1.0f);
+        else if (id == "arpspecialmode")
+            changes.emplace_back (id, second ? 2.0f : 3.0f);
+        else if (id == "midilearn" || id == "volume")
+            continue;
+        else
+            changes.emplace_back (id, a);
     }
 
-    /** A second thread that changes parameters on request, standing in for
+    for (const char* id : { "arpenabled", "panic", "arprange", "arpmode", "portamentomode", "portamentopoly",
+                            "lforate", "lfotriggermode", "arprate", "arpsyncenabled", "voicehold",
+                            "midiclocksync", "hostsync", "miditriggerarp16sync", "chorus1enable" })
+        changes.emplace_back (id, b);
+
+    // End playing: arpeggiator off, normal voices, choruses on.
+    for (const auto& c : { Change { "arpenabled", 0.0f }, Change { "portamentomode", 0.0f },
+                           Change { "chorus1enable", 1.0f }, Change { "chorus2enable", 1.0f },
+                           Change { "maxpoly", 11.0f } })
+        changes.push_back (c);
+
+    return changes;
+}
+
+/** A second thread that changes parameters on request, standing in for
         the editor: while the audio thread holds the lock, its changes wait
         for the audio thread to apply them. */
-    class ParameterThread
+class ParameterThread
+{
+public:
+    explicit ParameterThread (EngineRig& r) : rig (r),
+                                              thread ([this]
+                                                      { run(); }) {}
+
+    ~ParameterThread()
     {
-    public:
-        explicit ParameterThread (EngineRig& r) : rig (r), thread ([this] { run(); }) {}
+        quit = true;
+        thread.join();
+    }
 
-        ~ParameterThread()
-        {
-            quit = true;
-            thread.join();
-        }
+    /** Makes the changes on the other thread and waits until they are made. */
+    void apply (const std::vector<Change>& changes)
+    {
+        pending = &changes;
+        requested.store (true, std::memory_order_release);
+        while (requested.load (std::memory_order_acquire))
+            std::this_thread::yield();
+    }
 
-        /** Makes the changes on the other thread and waits until they are made. */
-        void apply (const std::vector<Change>& changes)
+private:
+    void run()
+    {
+        while (! quit)
         {
-            pending = &changes;
-            requested.store (true, std::memory_order_release);
-            while (requested.load (std::memory_order_acquire))
+            if (! requested.load (std::memory_order_acquire))
+            {
                 std::this_thread::yield();
-        }
-
-    private:
-        void run()
-        {
-            while (! quit)
-            {
-                if (! requested.load (std::memory_order_acquire))
-                {
-                    std::this_thread::yield();
-                    continue;
-                }
-
-                for (const auto& [id, value] : *pending)
-                    rig.set (id, value);
-
-                requested.store (false, std::memory_order_release);
+                continue;
             }
+
+            for (const auto& [id, value] : *pending)
+                rig.set (id, value);
+
+            requested.store (false, std::memory_order_release);
         }
+    }
 
-        EngineRig& rig;
-        const std::vector<Change>* pending = nullptr;
-        std::atomic<bool> requested { false };
-        std::atomic<bool> quit { false };
-        std::thread thread;
-    };
+    EngineRig& rig;
+    const std::vector<Change>* pending = nullptr;
+    std::atomic<bool> requested { false };
+    std::atomic<bool> quit { false };
+    std::thread thread;
+};
 
-    struct RealtimeFixture : public ::testing::Test
+struct RealtimeFixture : public ::testing::Test
+{
+    static constexpr int blockSize = 512;
+
+    RealtimeFixture()
     {
-        static constexpr int blockSize = 512;
+        for (const auto& c : { Change { "maxpoly", 11.0f }, Change { "chorus1enable", 1.0f },
+                               Change { "chorus2enable", 1.0f }, Change { "vcamode", 1.0f },
+                               Change { "filterresonance", 0.8f }, Change { "dcolfovalue", 0.3f },
+                               Change { "filtermodulationvalue", 0.4f }, Change { "lfodelaytime", 0.2f },
+                               Change { "dcopulseenabled", 1.0f }, Change { "dconoisevolume", 0.2f },
+                               Change { "arprate", 1.0f }, Change { "arprange", 1.0f } })
+            rig.set (c.first, c.second);
+    }
 
-        RealtimeFixture()
+    void render (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
         {
-            for (const auto& c : { Change { "maxpoly", 11.0f }, Change { "chorus1enable", 1.0f },
-                                   Change { "chorus2enable", 1.0f }, Change { "vcamode", 1.0f },
-                                   Change { "filterresonance", 0.8f }, Change { "dcolfovalue", 0.3f },
-                                   Change { "filtermodulationvalue", 0.4f }, Change { "lfodelaytime", 0.2f },
-                                   Change { "dcopulseenabled", 1.0f }, Change { "dconoisevolume", 0.2f },
-                                   Change { "arprate", 1.0f }, Change { "arprange", 1.0f } })
-                rig.set (c.first, c.second);
+            rig.renderBlock (blockSize, left.data(), right.data());
+            midiNoteOns += rig.countMidiNoteOns();
         }
+    }
 
-        void render (int blocks)
+    void chord (int base, bool on)
+    {
+        for (int n = 0; n < 12; ++n)
         {
-            for (int i = 0; i < blocks; ++i)
-            {
-                rig.renderBlock (blockSize, left.data(), right.data());
-                midiNoteOns += rig.countMidiNoteOns();
-            }
+            if (on)
+                rig.noteOn (base + 3 * n, 0.5f + 0.04f * (float) n);
+            else
+                rig.noteOff (base + 3 * n);
         }
+    }
 
-        void chord (int base, bool on)
-        {
-            for (int n = 0; n < 12; ++n)
-            {
-                if (on)
-                    rig.noteOn (base + 3 * n, 0.5f + 0.04f * (float) n);
-                else
-                    rig.noteOff (base + 3 * n);
-            }
-        }
-
-        /** Runs the scenario twice, the second time counted; returns the
+    /** Runs the scenario twice, the second time counted; returns the
             heap calls of the counted run. */
-        template <typename Scenario>
-        long heapCallsOf (Scenario&& scenario)
-        {
-            scenario();
-            const ScopedAllocationCount counted;
-            scenario();
-            return counted.calls();
-        }
+    template <typename Scenario>
+    long heapCallsOf (Scenario&& scenario)
+    {
+        scenario();
+        const ScopedAllocationCount counted;
+        scenario();
+        return counted.calls();
+    }
 
-        EngineRig rig;
-        int midiNoteOns = 0;
-        std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
-    };
+    EngineRig rig;
+    int midiNoteOns = 0;
+    std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
+};
 }
 
 TEST_F (RealtimeFixture, TheCounterSeesAllocations)
 {
     const ScopedAllocationCount counted;
-    int* volatile p = new int (1);   // volatile: the pair must not be optimised away
+    int* volatile p = new int (1); // volatile: the pair must not be optimised away
     delete p;
     EXPECT_EQ (2, counted.calls());
 
@@ -181,7 +183,7 @@ TEST_F (RealtimeFixture, TheCounterSeesAllocations)
 TEST_F (RealtimeFixture, NotesOnAllVoicesWithChorusAndLfo)
 {
     const auto calls = heapCallsOf ([this]
-    {
+                                    {
         chord (36, true);
         render (40);
         chord (36, false);
@@ -191,8 +193,7 @@ TEST_F (RealtimeFixture, NotesOnAllVoicesWithChorusAndLfo)
         chord (40, false);
         render (5);
         rig.engine.getVoiceManager().setSustainPedal (false);
-        render (40);
-    });
+        render (40); });
 
     EXPECT_EQ (0, calls);
 }
@@ -202,15 +203,14 @@ TEST_F (RealtimeFixture, ArpeggiatorWritingMidiOut)
     rig.set ("arpenabled", 1.0f);
 
     const auto calls = heapCallsOf ([this]
-    {
+                                    {
         chord (48, true);
         render (100);
         chord (48, false);
-        render (10);
-    });
+        render (10); });
 
     EXPECT_EQ (0, calls);
-    EXPECT_GT (midiNoteOns, 50);   // 25 steps a second, twice over 1.07 s
+    EXPECT_GT (midiNoteOns, 50); // 25 steps a second, twice over 1.07 s
 }
 
 TEST_F (RealtimeFixture, ParameterChangesOnTheAudioThread)
@@ -222,7 +222,7 @@ TEST_F (RealtimeFixture, ParameterChangesOnTheAudioThread)
     const auto second = parameterSweep (true);
 
     const auto calls = heapCallsOf ([&]
-    {
+                                    {
         chord (36, true);
         for (const auto* sweep : { &first, &second })
         {
@@ -234,8 +234,7 @@ TEST_F (RealtimeFixture, ParameterChangesOnTheAudioThread)
             }
         }
         chord (36, false);
-        render (4);
-    });
+        render (4); });
 
     EXPECT_EQ (0, calls);
 }
@@ -250,7 +249,7 @@ TEST_F (RealtimeFixture, ParameterChangesHandedOverFromAnotherThread)
     const auto& subVolume = rig.engine.getParams().subVolume;
 
     const auto calls = heapCallsOf ([&]
-    {
+                                    {
         chord (36, true);
         for (const auto* sweep : { &first, &second })
         {
@@ -261,8 +260,7 @@ TEST_F (RealtimeFixture, ParameterChangesHandedOverFromAnotherThread)
             arrived += subVolume == rig.value (ParameterIds::dcosuboscvolume) ? 1 : 0;
         }
         chord (36, false);
-        render (4);
-    });
+        render (4); });
 
     EXPECT_EQ (0, calls);
     EXPECT_EQ (4, waited);
@@ -275,7 +273,7 @@ TEST_F (RealtimeFixture, TempoRateAndHostPositionChanges)
     rig.set ("arpenabled", 1.0f);
 
     const auto calls = heapCallsOf ([this]
-    {
+                                    {
         chord (48, true);
         double ppq = 0.0;
 
@@ -308,8 +306,7 @@ TEST_F (RealtimeFixture, TempoRateAndHostPositionChanges)
             }
         }
 
-        chord (48, false);
-    });
+        chord (48, false); });
 
     EXPECT_EQ (0, calls);
 }
@@ -317,7 +314,7 @@ TEST_F (RealtimeFixture, TempoRateAndHostPositionChanges)
 TEST_F (RealtimeFixture, SampleRateChanges)
 {
     const auto calls = heapCallsOf ([this]
-    {
+                                    {
         chord (36, true);
         for (const float rate : { 44100.0f, 96000.0f, 192000.0f, 22050.0f, 48000.0f })
         {
@@ -327,8 +324,7 @@ TEST_F (RealtimeFixture, SampleRateChanges)
             }
             render (4);
         }
-        chord (36, false);
-    });
+        chord (36, false); });
 
     EXPECT_EQ (0, calls);
 }

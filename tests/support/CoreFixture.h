@@ -18,9 +18,9 @@ namespace harlune::test
 struct ChordResult
 {
     bool finite = true;
-    double heldRms = 0.0;  // both channels, while the keys are down
-    float peak = 0.0f;     // whole render, both channels
-    int midiNotesOut = 0;  // note-ons the processor handed to the host while the keys were down
+    double heldRms = 0.0; // both channels, while the keys are down
+    float peak = 0.0f;    // whole render, both channels
+    int midiNotesOut = 0; // note-ons the processor handed to the host while the keys were down
 };
 
 /** Plays C major (60, 64, 67 at velocity 100) through processBlock at 48 kHz
@@ -162,8 +162,8 @@ struct CoreFixture : ::testing::Test
     static bool isDefaultTuning (const VoiceTuning& t)
     {
         return t.cutoff == 0.5f && t.detune == 0.5f && t.attack == 0.5f && t.decay == 0.5f && t.release == 0.5f
-            && t.cutoffOffset == 0.0f && t.detuneOffset == 0.0f
-            && t.attackFactor == 1.0f && t.decayFactor == 1.0f && t.releaseFactor == 1.0f;
+               && t.cutoffOffset == 0.0f && t.detuneOffset == 0.0f
+               && t.attackFactor == 1.0f && t.decayFactor == 1.0f && t.releaseFactor == 1.0f;
     }
 
     bool allVoiceTuningsDefault()

@@ -11,25 +11,25 @@
 
 namespace
 {
-    const bool laneTargetApplied = []
+const bool laneTargetApplied = []
+{
+    const char* forced = std::getenv ("HARLUNE_LANE_TARGET");
+    if (forced == nullptr)
+        return false;
+
+    const char* names[harlune::numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
+
+    for (int t = 0; t < harlune::numLaneTargets; ++t)
     {
-        const char* forced = std::getenv ("HARLUNE_LANE_TARGET");
-        if (forced == nullptr)
-            return false;
-
-        const char* names[harlune::numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
-
-        for (int t = 0; t < harlune::numLaneTargets; ++t)
+        if (std::strcmp (forced, names[t]) == 0)
         {
-            if (std::strcmp (forced, names[t]) == 0)
-            {
-                harlune::VoiceLanes::forceTarget (t);
-                std::fprintf (stderr, "Voice lanes forced to %s\n", harlune::VoiceLanes::targetName (harlune::VoiceLanes::chooseTarget()));
-                return true;
-            }
+            harlune::VoiceLanes::forceTarget (t);
+            std::fprintf (stderr, "Voice lanes forced to %s\n", harlune::VoiceLanes::targetName (harlune::VoiceLanes::chooseTarget()));
+            return true;
         }
+    }
 
-        std::fprintf (stderr, "HARLUNE_LANE_TARGET: unknown target '%s'\n", forced);
-        std::exit (2);
-    }();
+    std::fprintf (stderr, "HARLUNE_LANE_TARGET: unknown target '%s'\n", forced);
+    std::exit (2);
+}();
 }

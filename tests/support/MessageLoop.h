@@ -7,10 +7,10 @@
 
 namespace juce
 {
-    // JUCE's own dispatch step (juce_linux_Messaging.cpp). The build does not
-    // permit modal loops, so MessageManager::runDispatchLoopUntil is missing,
-    // and runDispatchLoop can be stopped only once per process.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+// JUCE's own dispatch step (juce_linux_Messaging.cpp). The build does not
+// permit modal loops, so MessageManager::runDispatchLoopUntil is missing,
+// and runDispatchLoop can be stopped only once per process.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
 namespace harlune::test

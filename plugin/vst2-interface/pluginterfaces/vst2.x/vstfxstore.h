@@ -10,12 +10,12 @@
 
 struct fxBank
 {
-    int chunkMagic;     // 'CcnK'
-    int byteSize;       // size of the rest of the bank after these two fields
-    int fxMagic;        // 'FBCh' for an opaque chunk
+    int chunkMagic; // 'CcnK'
+    int byteSize;   // size of the rest of the bank after these two fields
+    int fxMagic;    // 'FBCh' for an opaque chunk
     int version;
-    int fxID;           // the plug-in's unique id
-    int fxVersion;      // the plug-in's version
+    int fxID;      // the plug-in's unique id
+    int fxVersion; // the plug-in's version
     int numPrograms;
     int currentProgram;
     char future[124];
