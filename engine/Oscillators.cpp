@@ -226,6 +226,12 @@ void Dco::tick (float* output, float pitchIn, float envelope) noexcept
             frequency = sampleRate * 0.5f;
     }
 
+    tickOscillators (output, envelope);
+}
+
+void Dco::tickOscillators (float* output, float envelope) noexcept
+{
+    const SynthParams& p = *params;
     const float increment = frequency * inverseSampleRate;
     phase += increment;
     subPhase += increment * 0.5f;

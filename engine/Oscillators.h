@@ -6,6 +6,8 @@
 namespace harlune
 {
 
+class VoiceLanes;
+
 constexpr int blepTableSize = 4096;
 
 /** The shared band-limited unit step: a Blackman-windowed sinc with 32 zero
@@ -119,6 +121,10 @@ public:
         envelope pulse-width mode. */
     void tick (float* output, float pitch, float envelope) noexcept;
 
+    /** The second half of tick: everything after the frequency, which the
+        SIMD voice lanes compute for several voices at once. */
+    void tickOscillators (float* output, float envelope) noexcept;
+
     /** The pulse width the current pulse-width settings give. */
     float pulseWidth (float envelope) const noexcept;
 
@@ -127,6 +133,9 @@ public:
     float getSubPhase() const noexcept { return subPhase; }
 
 private:
+    // The SIMD renderer computes lastPitch and frequency in its lanes.
+    friend class VoiceLanes;
+
     void resetPitch() noexcept;
 
     SynthParams* params;

@@ -18,6 +18,13 @@ struct alignas (64) VoiceLaneBlock
     using Doubles = double[maxVoiceLanes];
     using Ints = std::int32_t[maxVoiceLanes];
 
+    // The oscillators' pitch: the voice's own (glide and spread) in, the
+    // frequency out, recomputed only where the pitch moved.
+    Floats pitch;
+    Floats lastPitch;
+    Floats frequency;
+    Floats oscillatorSampleRate;
+
     // Filter inputs of this sample.
     Floats filterInput;
     Floats cutoffControl;
@@ -53,11 +60,22 @@ struct alignas (64) VoiceLaneBlock
     // Shared by every lane; after the arrays, which all stay aligned to a
     // whole vector because each is 64 or 128 bytes long.
     float resonance = 0.0f;
+
+    // The pitch offsets every voice adds, in the scalar order: the LFO's
+    // (already scaled), fine tune, bend, key and octave transpose.
+    float lfoPitch = 0.0f;
+    float fineTune = 0.0f;
+    float bendPitch = 0.0f;
+    float keyTranspose = 0.0f;
+    float octaveTranspose = 0.0f;
 };
 
 /** The filter of every lane for one sample: coefficients with drift, the
     four oversampled ladder steps and the decimator. numLanes is rounded up
     to whole vectors; the extra lanes compute on whatever they hold. */
 using FilterLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
+
+/** The oscillators' frequency of every lane for one sample. */
+using PitchLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
 
 } // namespace harlune

@@ -135,63 +135,84 @@ namespace HWY_NAMESPACE
         return hn::Div (hn::Add (squared, hn::Set (dd, 50.0)), hn::Add (hn::Mul (hn::Set (dd, 15.0), squared), hn::Set (dd, 50.0)));
     }
 
-    /** The decimator's three biquads on one oversampled step. */
+    /** The decimator of one vector of lanes, held in registers across the
+        four oversampled steps of a sample. */
     template <class DF>
-    HWY_INLINE hn::Vec<DF> decimate (DF df, VoiceLaneBlock& b, size_t o, hn::Vec<DF> x)
+    struct DecimatorLanes
     {
-        static constexpr float k[3][5] = {
-            { 0.14321405f, -0.085460871f, 0.14321405f, -1.3251559f, 0.88299179f },
-            { 0.14321405f, -0.009697184f, 0.14321405f, -1.3053852f, 0.6577698f },
-            { 0.14321405f, 0.20947069f, 0.14321405f, -1.338653f, 0.48057589f },
-        };
+        hn::Vec<DF> x1[3], x2[3], y1[3], y2[3];
 
-        auto v = x;
-
-        for (int s = 0; s < 3; ++s)
+        void load (DF df, const VoiceLaneBlock& b, size_t o)
         {
-            const auto x1 = hn::Load (df, b.x1[s] + o);
-            const auto x2 = hn::Load (df, b.x2[s] + o);
-            const auto y1 = hn::Load (df, b.y1[s] + o);
-            const auto y2 = hn::Load (df, b.y2[s] + o);
-
-            const auto y = hn::Sub (hn::Sub (hn::Add (hn::Add (hn::Mul (hn::Set (df, k[s][0]), v), hn::Mul (hn::Set (df, k[s][1]), x1)),
-                                                      hn::Mul (hn::Set (df, k[s][2]), x2)),
-                                             hn::Mul (hn::Set (df, k[s][3]), y1)),
-                                    hn::Mul (hn::Set (df, k[s][4]), y2));
-
-            hn::Store (x1, df, b.x2[s] + o);
-            hn::Store (v, df, b.x1[s] + o);
-            hn::Store (y1, df, b.y2[s] + o);
-            hn::Store (y, df, b.y1[s] + o);
-            v = y;
+            for (int s = 0; s < 3; ++s)
+            {
+                x1[s] = hn::Load (df, b.x1[s] + o);
+                x2[s] = hn::Load (df, b.x2[s] + o);
+                y1[s] = hn::Load (df, b.y1[s] + o);
+                y2[s] = hn::Load (df, b.y2[s] + o);
+            }
         }
 
-        return v;
-    }
+        void store (DF df, VoiceLaneBlock& b, size_t o) const
+        {
+            for (int s = 0; s < 3; ++s)
+            {
+                hn::Store (x1[s], df, b.x1[s] + o);
+                hn::Store (x2[s], df, b.x2[s] + o);
+                hn::Store (y1[s], df, b.y1[s] + o);
+                hn::Store (y2[s], df, b.y2[s] + o);
+            }
+        }
 
-    /** One vector of lanes starting at lane o. */
+        hn::Vec<DF> process (DF df, hn::Vec<DF> x)
+        {
+            static constexpr float k[3][5] = {
+                { 0.14321405f, -0.085460871f, 0.14321405f, -1.3251559f, 0.88299179f },
+                { 0.14321405f, -0.009697184f, 0.14321405f, -1.3053852f, 0.6577698f },
+                { 0.14321405f, 0.20947069f, 0.14321405f, -1.338653f, 0.48057589f },
+            };
+
+            auto v = x;
+
+            for (int s = 0; s < 3; ++s)
+            {
+                const auto y = hn::Sub (hn::Sub (hn::Add (hn::Add (hn::Mul (hn::Set (df, k[s][0]), v), hn::Mul (hn::Set (df, k[s][1]), x1[s])),
+                                                          hn::Mul (hn::Set (df, k[s][2]), x2[s])),
+                                                 hn::Mul (hn::Set (df, k[s][3]), y1[s])),
+                                        hn::Mul (hn::Set (df, k[s][4]), y2[s]));
+                x2[s] = x1[s];
+                x1[s] = v;
+                y2[s] = y1[s];
+                y1[s] = y;
+                v = y;
+            }
+
+            return v;
+        }
+    };
+
+    /** The coefficient update of one vector of lanes: cutoff with drift,
+        integrator gain. Returns the integrator gain. */
     template <class DD>
-    HWY_INLINE void filterVector (DD dd, VoiceLaneBlock& b, size_t o)
+    HWY_INLINE hn::Vec<DD> updateCoefficients (DD dd, VoiceLaneBlock& b, size_t o)
     {
         const hn::Rebind<float, DD> df;
-        const hn::RebindToSigned<decltype (df)> di;
-        const hn::RebindToUnsigned<decltype (df)> du;
+        using DF = decltype (df);
+        const hn::RebindToSigned<DF> di;
+        const hn::RebindToUnsigned<DF> du;
         const auto zeroF = hn::Zero (df);
 
-        //--------------------------------------------------------------------------
-        // Coefficients, once per base-rate sample.
         const auto sampleRate = hn::Load (df, b.sampleRate + o);
         const auto maxCutoff = hn::Load (df, b.maxCutoff + o);
         const auto u = hn::Load (df, b.cutoffControl + o);
 
-        const auto exponent = hn::Div (hn::Sub (hn::Sub (hn::Mul (hn::Set (df, 180.0f), u), hn::Set (df, 8.8f)), hn::Set (df, 57.0f)),
-                                       hn::Set (df, 12.0f));
+        const auto exponent = hn::Div (hn::Sub (hn::Sub (hn::Mul (hn::Set (df, 180.0f), u), hn::Set (df, 8.8f)), hn::Set (df, 57.0f)), hn::Set (df, 12.0f));
         auto c = hn::Div (hn::Mul (hn::Set (df, 440.0f), fastPow2 (df, exponent)), hn::Set (df, 4.0f));
-        c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
-        c = select<decltype (df)> (hn::Gt (c, maxCutoff), maxCutoff, c);
+        c = select<DF> (hn::Lt (c, zeroF), zeroF, c);
+        c = select<DF> (hn::Gt (c, maxCutoff), maxCutoff, c);
 
         constexpr float pi = 3.14159265358979323846f;
-        const auto twoPi = [&] (hn::Vec<decltype (df)> phase)
+        const auto twoPi = [&] (hn::Vec<DF> phase)
         { return hn::Mul (hn::Mul (phase, hn::Set (df, pi)), hn::Set (df, 2.0f)); };
 
         auto seed = hn::BitCast (du, hn::Load (di, b.driftSeed + o));
@@ -200,7 +221,7 @@ namespace HWY_NAMESPACE
 
         // A new random speed for each completed drift cycle, drawn from the
         // voice's own generator in the scalar order (A before B).
-        const auto unsignedDraw = [&] (hn::Mask<decltype (df)> draw)
+        const auto unsignedDraw = [&] (hn::Mask<DF> draw)
         {
             seed = hn::IfThenElse (hn::RebindMask (du, draw), hn::Mul (seed, hn::Set (du, 16807u)), seed);
             const auto positive = hn::BitCast (di, hn::And (seed, hn::Set (du, 0x7FFFFFFFu)));
@@ -212,18 +233,18 @@ namespace HWY_NAMESPACE
         phaseA = hn::Add (phaseA, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.4f)), rateA), sampleRate));
         c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseA)), hn::Mul (c, hn::Set (df, 0.0008f))), c);
         const auto wrapA = hn::Ge (phaseA, one);
-        rateA = select<decltype (df)> (wrapA, hn::Add (hn::Mul (unsignedDraw (wrapA), hn::Set (df, 0.8f)), hn::Set (df, 0.2f)), rateA);
-        phaseA = select<decltype (df)> (wrapA, hn::Sub (phaseA, one), phaseA);
+        rateA = select<DF> (wrapA, hn::Add (hn::Mul (unsignedDraw (wrapA), hn::Set (df, 0.8f)), hn::Set (df, 0.2f)), rateA);
+        phaseA = select<DF> (wrapA, hn::Sub (phaseA, one), phaseA);
 
         auto phaseB = hn::Load (df, b.driftPhaseB + o);
         auto rateB = hn::Load (df, b.driftRateB + o);
         phaseB = hn::Add (phaseB, hn::Div (hn::Mul (hn::Mul (c, hn::Set (df, 0.95f)), rateB), sampleRate));
         c = hn::Add (hn::Mul (fastSinFull (df, twoPi (phaseB)), hn::Mul (c, hn::Set (df, 0.0016f))), c);
         const auto wrapB = hn::Ge (phaseB, one);
-        rateB = select<decltype (df)> (wrapB, hn::Add (hn::Mul (unsignedDraw (wrapB), hn::Set (df, 3.8f)), hn::Set (df, 0.02f)), rateB);
-        phaseB = select<decltype (df)> (wrapB, hn::Sub (phaseB, one), phaseB);
+        rateB = select<DF> (wrapB, hn::Add (hn::Mul (unsignedDraw (wrapB), hn::Set (df, 3.8f)), hn::Set (df, 0.02f)), rateB);
+        phaseB = select<DF> (wrapB, hn::Sub (phaseB, one), phaseB);
 
-        c = select<decltype (df)> (hn::Lt (c, zeroF), zeroF, c);
+        c = select<DF> (hn::Lt (c, zeroF), zeroF, c);
 
         hn::Store (phaseA, df, b.driftPhaseA + o);
         hn::Store (rateA, df, b.driftRateA + o);
@@ -236,32 +257,37 @@ namespace HWY_NAMESPACE
         const auto limited = select<DD> (hn::Lt (normalised, hn::Set (dd, 0.99)), normalised, hn::Set (dd, 0.99));
         auto g = hn::PromoteTo (dd, fastTan (df, hn::DemoteTo (df, hn::Mul (limited, hn::Set (dd, 3.141592653589793)))));
         g = select<DD> (hn::Lt (g, hn::Zero (dd)), hn::Zero (dd), g);
+        return g;
+    }
 
-        const auto twiceGain = hn::Mul (hn::Set (dd, 2.0), g);
-        const double resonance = (double) b.resonance;
-        const auto feedback = hn::Set (dd, resonance * 4.444444444444445);
-        const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
+    /** The ladder state of one vector of lanes. */
+    template <class DD>
+    struct LadderLanes
+    {
+        hn::Vec<DD> previousInput, s0, s1, s2, s3, g, twiceGain;
 
-        hn::Store (g, dd, b.integratorGain + o);
-        hn::Store (feedback, dd, b.feedback + o);
-        hn::Store (twiceGain, dd, b.twiceGain + o);
-        hn::Store (inputGain, dd, b.inputGain + o);
-
-        //--------------------------------------------------------------------------
-        // Four ladder steps on the zero-stuffed input, each through the decimator.
-        auto previousInput = hn::Load (dd, b.previousInput + o);
-        auto s0 = hn::Load (dd, b.state0 + o);
-        auto s1 = hn::Load (dd, b.state1 + o);
-        auto s2 = hn::Load (dd, b.state2 + o);
-        auto s3 = hn::Load (dd, b.state3 + o);
-
-        const auto oneD = hn::Set (dd, 1.0);
-        const auto firstInput = hn::PromoteTo (dd, hn::Load (df, b.filterInput + o));
-        auto out = zeroF;
-
-        for (int step = 0; step < 4; ++step)
+        void load (DD dd, const VoiceLaneBlock& b, size_t o)
         {
-            const auto in = step == 0 ? firstInput : hn::Zero (dd);
+            previousInput = hn::Load (dd, b.previousInput + o);
+            s0 = hn::Load (dd, b.state0 + o);
+            s1 = hn::Load (dd, b.state1 + o);
+            s2 = hn::Load (dd, b.state2 + o);
+            s3 = hn::Load (dd, b.state3 + o);
+        }
+
+        void store (DD dd, VoiceLaneBlock& b, size_t o) const
+        {
+            hn::Store (previousInput, dd, b.previousInput + o);
+            hn::Store (s0, dd, b.state0 + o);
+            hn::Store (s1, dd, b.state1 + o);
+            hn::Store (s2, dd, b.state2 + o);
+            hn::Store (s3, dd, b.state3 + o);
+        }
+
+        /** One oversampled step; returns its output. */
+        hn::Vec<DD> step (DD dd, hn::Vec<DD> in, hn::Vec<DD> feedback, hn::Vec<DD> inputGain)
+        {
+            const auto one = hn::Set (dd, 1.0);
 
             const auto x0 = hn::Sub (hn::Mul (hn::Add (in, previousInput), hn::Set (dd, 0.5)), hn::Mul (feedback, s3));
             previousInput = in;
@@ -272,23 +298,22 @@ namespace HWY_NAMESPACE
             const auto g3 = stageGain (dd, hn::Mul (hn::Set (dd, 1.5), s2));
             const auto g4 = stageGain (dd, hn::Mul (hn::Set (dd, 0.66666666666666674), s3));
 
-            const auto h1 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g1)));
-            const auto h2 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g2)));
-            const auto h3 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g3)));
-            const auto h4 = hn::Div (oneD, hn::Add (oneD, hn::Mul (g, g4)));
+            const auto h1 = hn::Div (one, hn::Add (one, hn::Mul (g, g1)));
+            const auto h2 = hn::Div (one, hn::Add (one, hn::Mul (g, g2)));
+            const auto h3 = hn::Div (one, hn::Add (one, hn::Mul (g, g3)));
+            const auto h4 = hn::Div (one, hn::Add (one, hn::Mul (g, g4)));
 
+            // The loop solved for its output in closed form.
             const auto a1 = hn::Mul (hn::Mul (g, g1), h1);
             const auto a2 = hn::Mul (hn::Mul (g, g2), h2);
             const auto a3 = hn::Mul (hn::Mul (g, g3), h3);
-            const auto loopGain = hn::Mul (hn::Mul (hn::Mul (hn::Mul (hn::Mul (g, g0), h1), hn::Mul (hn::Mul (g, g1), h2)),
-                                                    hn::Mul (hn::Mul (g, g2), h3)),
+            const auto loopGain = hn::Mul (hn::Mul (hn::Mul (hn::Mul (hn::Mul (g, g0), h1), hn::Mul (hn::Mul (g, g1), h2)), hn::Mul (hn::Mul (g, g2), h3)),
                                            hn::Mul (hn::Mul (g, g3), h4));
 
-            const auto numerator = hn::Add (hn::Add (hn::Add (hn::Add (hn::Mul (h4, s3), hn::Mul (hn::Mul (a3, h4), s2)),
-                                                              hn::Mul (hn::Mul (hn::Mul (a2, a3), h4), s1)),
+            const auto numerator = hn::Add (hn::Add (hn::Add (hn::Add (hn::Mul (h4, s3), hn::Mul (hn::Mul (a3, h4), s2)), hn::Mul (hn::Mul (hn::Mul (a2, a3), h4), s1)),
                                                      hn::Mul (hn::Mul (hn::Mul (hn::Mul (a1, a2), a3), h4), s0)),
                                             hn::Mul (loopGain, in));
-            const auto y = hn::Div (numerator, hn::Add (oneD, hn::Mul (feedback, loopGain)));
+            const auto y = hn::Div (numerator, hn::Add (one, hn::Mul (feedback, loopGain)));
 
             const auto u0 = hn::Mul (hn::Sub (hn::Mul (inputGain, in), hn::Mul (feedback, y)), g0);
             const auto out1 = hn::Mul (hn::Mul (g1, h1), hn::Add (hn::Mul (g, u0), s0));
@@ -299,25 +324,100 @@ namespace HWY_NAMESPACE
             s1 = hn::Add (s1, hn::Mul (twiceGain, hn::Sub (out1, out2)));
             s2 = hn::Add (s2, hn::Mul (twiceGain, hn::Sub (out2, out3)));
             s3 = hn::Add (s3, hn::Mul (twiceGain, hn::Sub (out3, hn::Mul (g4, y))));
+            return y;
+        }
+    };
 
-            out = decimate (df, b, o, hn::DemoteTo (df, y));
+    /** numVectors vectors of lanes from lane o on, their steps interleaved:
+        a ladder step is one long chain of dependent divisions, so the
+        vectors' chains run side by side instead of one after the other. */
+    template <int numVectors, class DD>
+    HWY_INLINE void filterVectors (DD dd, VoiceLaneBlock& b, size_t o)
+    {
+        const hn::Rebind<float, DD> df;
+        const size_t n = hn::Lanes (dd);
+
+        const double resonance = (double) b.resonance;
+        const auto feedback = hn::Set (dd, resonance * 4.444444444444445);
+        const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
+
+        LadderLanes<DD> ladder[numVectors];
+        DecimatorLanes<decltype (df)> decimator[numVectors];
+        hn::Vec<DD> firstInput[numVectors];
+        hn::Vec<decltype (df)> out[numVectors];
+
+        for (int j = 0; j < numVectors; ++j)
+        {
+            const size_t lane = o + (size_t) j * n;
+            auto& l = ladder[j];
+            l.g = updateCoefficients (dd, b, lane);
+            l.twiceGain = hn::Mul (hn::Set (dd, 2.0), l.g);
+            hn::Store (l.g, dd, b.integratorGain + lane);
+            hn::Store (feedback, dd, b.feedback + lane);
+            hn::Store (l.twiceGain, dd, b.twiceGain + lane);
+            hn::Store (inputGain, dd, b.inputGain + lane);
+
+            l.load (dd, b, lane);
+            decimator[j].load (df, b, lane);
+            firstInput[j] = hn::PromoteTo (dd, hn::Load (df, b.filterInput + lane));
         }
 
-        hn::Store (previousInput, dd, b.previousInput + o);
-        hn::Store (s0, dd, b.state0 + o);
-        hn::Store (s1, dd, b.state1 + o);
-        hn::Store (s2, dd, b.state2 + o);
-        hn::Store (s3, dd, b.state3 + o);
-        hn::Store (out, df, b.filterOutput + o);
+        // The input zero-stuffed: the sample, then three zeros.
+        for (int step = 0; step < 4; ++step)
+            for (int j = 0; j < numVectors; ++j)
+                out[j] = decimator[j].process (df, hn::DemoteTo (df, ladder[j].step (dd, step == 0 ? firstInput[j] : hn::Zero (dd), feedback, inputGain)));
+
+        for (int j = 0; j < numVectors; ++j)
+        {
+            const size_t lane = o + (size_t) j * n;
+            ladder[j].store (dd, b, lane);
+            decimator[j].store (df, b, lane);
+            hn::Store (out[j], df, b.filterOutput + lane);
+        }
+    }
+
+    void renderPitchLanes (VoiceLaneBlock& b, int numLanes)
+    {
+        const hn::ScalableTag<float> df;
+        const size_t n = hn::Lanes (df);
+
+        for (size_t o = 0; o < (size_t) numLanes; o += n)
+        {
+            auto pitch = hn::Add (hn::Set (df, b.lfoPitch), hn::Load (df, b.pitch + o));
+            pitch = hn::Add (pitch, hn::Set (df, b.fineTune));
+            pitch = hn::Add (pitch, hn::Set (df, b.bendPitch));
+            pitch = hn::Add (pitch, hn::Set (df, b.keyTranspose));
+            pitch = hn::Add (pitch, hn::Set (df, b.octaveTranspose));
+
+            // A NaN last pitch (a reset oscillator) never equals, as in the
+            // scalar comparison. Not Ne: on AVX it is the ordered compare,
+            // false for NaN.
+            const auto lastPitch = hn::Load (df, b.lastPitch + o);
+            const auto moved = hn::Not (hn::Eq (pitch, lastPitch));
+
+            auto frequency = hn::Mul (hn::Set (df, 440.0f), fastPow2 (df, hn::Div (hn::Sub (pitch, hn::Set (df, 69.0f)), hn::Set (df, 12.0f))));
+            const auto nyquist = hn::Mul (hn::Load (df, b.oscillatorSampleRate + o), hn::Set (df, 0.5f));
+            frequency = select<decltype (df)> (hn::Gt (frequency, nyquist), nyquist, frequency);
+
+            hn::Store (select<decltype (df)> (moved, pitch, lastPitch), df, b.lastPitch + o);
+            hn::Store (select<decltype (df)> (moved, frequency, hn::Load (df, b.frequency + o)), df, b.frequency + o);
+        }
     }
 
     void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
     {
         const hn::ScalableTag<double> dd;
-        const auto step = hn::Lanes (dd);
+        const size_t n = hn::Lanes (dd);
+        size_t vectors = ((size_t) numLanes + n - 1) / n;
+        size_t o = 0;
 
-        for (size_t o = 0; o < (size_t) numLanes; o += step)
-            filterVector (dd, block, o);
+        for (; vectors >= 3; vectors -= 3, o += 3 * n)
+            filterVectors<3> (dd, block, o);
+
+        if (vectors == 2)
+            filterVectors<2> (dd, block, o);
+        else if (vectors == 1)
+            filterVectors<1> (dd, block, o);
     }
 
 } // namespace HWY_NAMESPACE
@@ -333,9 +433,9 @@ namespace harlune
 const LaneKernels* laneKernelsFor (LaneTarget target) noexcept
 {
     // One entry per instruction set this build compiled the kernels for.
-#define HARLUNE_LANE_KERNELS(ns) \
-    {                            \
-        &ns::renderFilterLanes   \
+#define HARLUNE_LANE_KERNELS(ns)                      \
+    {                                                 \
+        &ns::renderPitchLanes, &ns::renderFilterLanes \
     }
 
     switch (target)

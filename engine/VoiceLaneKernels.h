@@ -19,6 +19,7 @@ constexpr int numLaneTargets = 5;
 
 struct LaneKernels
 {
+    PitchLaneKernel pitch;
     FilterLaneKernel filter;
 };
 

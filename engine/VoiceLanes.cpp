@@ -94,6 +94,10 @@ VoiceLanes::VoiceLanes() noexcept
     // finite filter to work on.
     for (int l = 0; l < maxVoiceLanes; ++l)
     {
+        block.pitch[l] = 60.0f;
+        block.lastPitch[l] = 60.0f;
+        block.frequency[l] = 261.62558f;
+        block.oscillatorSampleRate[l] = 44100.0f;
         block.filterInput[l] = 0.0f;
         block.cutoffControl[l] = 0.0f;
         block.sampleRate[l] = 44100.0f;
@@ -192,8 +196,10 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             const float pitch = voice.glide.tick (voice.notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f)
                                 * voice.pitchSpread;
 
-            float sample = 0.0f;
-            voice.dco.tick (&sample, pitch, env);
+            block.pitch[numLanes] = pitch;
+            block.lastPitch[numLanes] = voice.dco.lastPitch;
+            block.frequency[numLanes] = voice.dco.frequency;
+            block.oscillatorSampleRate[numLanes] = voice.dco.sampleRate;
 
             const float gateLevel = voice.gateEnvelope.tick (p.vcaEnvelope, voice.adsr.isIdle(), voice.gate || voice.sustained);
 
@@ -215,7 +221,6 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
                 u = u - e;
 
             loadFilter (numLanes, voice);
-            block.filterInput[numLanes] = sample;
             block.cutoffControl[numLanes] = u;
             laneVoices[(size_t) numLanes] = &voice;
             envelopes[(size_t) numLanes] = env;
@@ -228,6 +233,24 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 
     if (numLanes == 0)
         return anyHeld;
+
+    block.lfoPitch = p.lfoValue * 6.0f * p.dcoLfoDepth;
+    block.fineTune = p.fineTune;
+    block.bendPitch = p.bendRange * p.pitchBend;
+    block.keyTranspose = (float) p.keyTranspose;
+    block.octaveTranspose = p.octaveTranspose;
+    kernels->pitch (block, numLanes);
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        Dco& dco = laneVoices[(size_t) l]->dco;
+        dco.lastPitch = block.lastPitch[l];
+        dco.frequency = block.frequency[l];
+
+        float sample = 0.0f;
+        dco.tickOscillators (&sample, envelopes[(size_t) l]);
+        block.filterInput[l] = sample;
+    }
 
     block.resonance = p.resonance;
     kernels->filter (block, numLanes);
