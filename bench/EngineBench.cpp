@@ -79,7 +79,7 @@ void applyForcedTarget()
 
 void usePath (EngineRig& rig, VoicePath path)
 {
-    rig.engine.getParams().scalarVoices = path == VoicePath::scalar;
+    rig.engine.getParams().referenceRendering = path == VoicePath::scalar;
 }
 
 std::string pathLabel (EngineRig& rig, VoicePath path)

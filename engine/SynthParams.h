@@ -44,9 +44,11 @@ struct SynthParams
     std::unique_ptr<VoiceTuningList> voiceTunings;
     bool serviceMode = false;
 
-    // The voices render with the scalar reference code instead of the SIMD
-    // lanes; both give the same samples. For tests and benchmarks.
-    bool scalarVoices = false;
+    // Renders every sample in full with the scalar voices, the reference
+    // the default path is tested against: that one gives the same samples
+    // with the voices in SIMD lanes and skips what cannot change at rest.
+    // For tests and benchmarks.
+    bool referenceRendering = false;
 
     // From the mapping.
     bool arpSync = false;

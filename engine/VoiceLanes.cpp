@@ -187,6 +187,15 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     // cutoff smoother advances once per sounding voice, in that order.
     for (auto& voice : voices)
     {
+        // A voice with its gate closed, its envelope finished and its ramp
+        // down changes nothing in a sample: skip the calls that would find
+        // that out.
+        if (! voice.gate && voice.adsr.isIdle() && voice.isSilent())
+        {
+            anyHeld = voice.sustained || anyHeld;
+            continue;
+        }
+
         const float env = voice.tickEnvelope();
 
         if (! voice.isSilent())

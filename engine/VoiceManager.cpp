@@ -135,7 +135,7 @@ void VoiceManager::releaseMonoNote (int note) noexcept
 
 bool VoiceManager::render (float& left, float& right) noexcept
 {
-    return params->scalarVoices ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
+    return params->referenceRendering ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
 }
 
 void VoiceManager::setSustainPedal (bool down) noexcept

@@ -150,7 +150,7 @@ constexpr int performanceLength = (int) (14.0f * startRate);
 std::vector<float> render (bool scalar, const std::vector<TimedEvent>& events)
 {
     EngineRig rig (startRate);
-    rig.engine.getParams().scalarVoices = scalar;
+    rig.engine.getParams().referenceRendering = scalar;
 
     std::vector<float> out ((size_t) performanceLength * 2);
     const juce::ScopedLock sl (rig.lock);
@@ -234,4 +234,84 @@ TEST (VoiceLanes, AForcedTargetIsUsedAndTheBestOtherwise)
         EXPECT_EQ ((int) rig.engine.getVoiceManager().getLanes().getTarget(), 31 - __builtin_clz ((unsigned) available));
     }
     VoiceLanes::forceTarget (previous);
+}
+
+namespace
+{
+struct RestCase
+{
+    const char* name;
+    std::function<void (EngineRig&)> duringRest;
+};
+
+/** A note, five seconds of rest (long enough to settle), something done
+        while at rest, more rest, then the next note. Records whether the
+        engine was skipping at the end of each rest. */
+std::vector<float> renderAroundRest (bool reference, const RestCase& c, std::vector<bool>& atRest)
+{
+    EngineRig rig (startRate);
+    rig.engine.getParams().referenceRendering = reference;
+    rig.set ("chorus1enable", 0.0f);
+    rig.set ("chorus2enable", 0.0f);
+    rig.set ("filterresonance", 0.7f);
+    rig.set ("adsrrelease", 0.2f);
+
+    std::vector<float> out;
+    const auto render = [&] (double seconds)
+    {
+        std::vector<float> left ((size_t) (seconds * startRate)), right (left.size());
+        rig.renderBlock ((int) left.size(), left.data(), right.data());
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            out.push_back (left[i]);
+            out.push_back (right[i]);
+        }
+    };
+
+    rig.noteOn (60, 0.8f);
+    render (0.3);
+    rig.noteOff (60);
+    render (5.0);
+    atRest.push_back (rig.engine.isAtRest());
+
+    {
+        const juce::ScopedLock sl (rig.lock);
+        c.duringRest (rig);
+    }
+
+    render (5.0);
+    atRest.push_back (rig.engine.isAtRest());
+    rig.noteOn (64, 0.6f);
+    render (1.0);
+    return out;
+}
+}
+
+TEST (VoiceLanes, TheFirstNoteAfterRestSoundsAsWithoutTheSkip)
+{
+    const RestCase cases[] = {
+        { "nothing", [] (EngineRig&) {} },
+        { "volume moved", [] (EngineRig& r)
+          { r.set ("volume", 0.3f); } },
+        { "high-pass moved", [] (EngineRig& r)
+          { r.set ("hpfvalue", 0.6f); } },
+        { "chorus on", [] (EngineRig& r)
+          { r.set ("chorus2enable", 1.0f); } },
+        { "new sample rate", [] (EngineRig& r)
+          { r.engine.setSampleRate (44100.0f); } },
+        { "pitch bend", [] (EngineRig& r)
+          { r.engine.getParams().pitchBend = 0.5f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<bool> referenceAtRest, atRest;
+        const auto reference = renderAroundRest (true, c, referenceAtRest);
+        const auto skipped = renderAroundRest (false, c, atRest);
+
+        EXPECT_EQ (firstDifference (reference, skipped), -1) << c.name;
+        EXPECT_FALSE (referenceAtRest[0]) << "the reference never skips";
+        EXPECT_TRUE (atRest[0]) << c.name << ": five seconds after the release the engine should be at rest";
+        EXPECT_EQ ((bool) atRest[1], std::string (c.name) != "chorus on") << c.name << ": a running chorus never settles";
+    }
 }
