@@ -130,27 +130,39 @@ static void VoiceManagerVoices (benchmark::State& state)
 }
 BENCHMARK (VoiceManagerVoices)->ArgsProduct ({ { 1, 6, 12 }, { (int) VoicePath::scalar, (int) VoicePath::lanes } });
 
-enum class EngineCase
+struct EngineCase
 {
-    idle,
-    twelveVoices,
-    arpeggiator
+    const char* label;
+    int voices;
+    bool chorus;
+    bool arpeggiator;
+};
+
+const EngineCase engineCases[] = {
+    { "at rest, chorus on", 0, true, false },
+    { "at rest, chorus off", 0, false, false },
+    { "1 voice", 1, true, false },
+    { "6 voices", 6, true, false },
+    { "12 voices", 12, true, false },
+    { "12 voices, chorus off", 12, false, false },
+    { "arpeggiator", 12, true, true },
 };
 
 /** The whole engine as the processor renders it: LFO, voices or
-    arpeggiator, high-pass, volume and both choruses. */
+    arpeggiator, high-pass, volume and (unless the case says otherwise) both
+    choruses. */
 static void WholeEngine (benchmark::State& state)
 {
-    const auto which = (EngineCase) state.range (0);
+    const auto& which = engineCases[state.range (0)];
     const auto path = (VoicePath) state.range (1);
     applyForcedTarget();
     EngineRig rig (sampleRate);
     usePath (rig, path);
     setPatch (rig);
-    rig.set ("chorus1enable", 1.0f);
-    rig.set ("chorus2enable", 1.0f);
+    rig.set ("chorus1enable", which.chorus ? 1.0f : 0.0f);
+    rig.set ("chorus2enable", which.chorus ? 1.0f : 0.0f);
 
-    if (which == EngineCase::arpeggiator)
+    if (which.arpeggiator)
     {
         rig.set ("arpenabled", 1.0f);
         rig.set ("arprate", 0.7f);
@@ -158,7 +170,7 @@ static void WholeEngine (benchmark::State& state)
         rig.set ("vcamode", 1.0f); // every step takes the next voice; releases overlap
     }
 
-    holdNotes (rig, which == EngineCase::idle ? 0 : 12);
+    holdNotes (rig, which.voices);
     std::vector<float> left (blockSize), right (blockSize);
 
     for (auto _ : state)
@@ -167,11 +179,9 @@ static void WholeEngine (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
 
-    addCounters (state, which == EngineCase::twelveVoices ? 12 : 0);
-    state.SetLabel (std::string (which == EngineCase::idle ? "at rest, " : which == EngineCase::twelveVoices ? "12 voices, "
-                                                                                                             : "arpeggiator, ")
-                    + pathLabel (rig, path));
+    addCounters (state, which.arpeggiator ? 0 : which.voices);
+    state.SetLabel (std::string (which.label) + ", " + pathLabel (rig, path));
 }
 BENCHMARK (WholeEngine)
-    ->ArgsProduct ({ { (int) EngineCase::idle, (int) EngineCase::twelveVoices, (int) EngineCase::arpeggiator },
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, (int) std::size (engineCases) - 1, 1),
                      { (int) VoicePath::scalar, (int) VoicePath::lanes } });

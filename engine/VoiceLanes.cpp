@@ -183,19 +183,41 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     bool anyHeld = false;
     int numLanes = 0;
 
+    // A voice with its gate closed, its envelope finished and its ramp down
+    // changes nothing in a sample: it is skipped without the calls that would
+    // find that out. A single sounding voice fills too few lanes to gain from
+    // them; it takes the scalar path, which gives the same samples.
+    std::uint32_t busy = 0;
+    int numSounding = 0;
+
+    for (int v = 0; v < voicesPerSet; ++v)
+    {
+        const Voice& voice = voices[(size_t) v];
+
+        if (voice.gate || ! voice.adsr.isIdle() || ! voice.isSilent())
+            busy |= 1u << v;
+
+        numSounding += voice.isSilent() ? 0 : 1;
+        anyHeld = voice.isHeld() || anyHeld;
+    }
+
+    if (numSounding <= 1)
+    {
+        for (int v = 0; v < voicesPerSet; ++v)
+            if ((busy & (1u << v)) != 0)
+                voices[(size_t) v].render (left, right);
+
+        return anyHeld;
+    }
+
     // Everything up to the filter, voice by voice in index order: the shared
     // cutoff smoother advances once per sounding voice, in that order.
-    for (auto& voice : voices)
+    for (int v = 0; v < voicesPerSet; ++v)
     {
-        // A voice with its gate closed, its envelope finished and its ramp
-        // down changes nothing in a sample: skip the calls that would find
-        // that out.
-        if (! voice.gate && voice.adsr.isIdle() && voice.isSilent())
-        {
-            anyHeld = voice.sustained || anyHeld;
+        if ((busy & (1u << v)) == 0)
             continue;
-        }
 
+        Voice& voice = voices[(size_t) v];
         const float env = voice.tickEnvelope();
 
         if (! voice.isSilent())
@@ -236,12 +258,7 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             gateLevels[(size_t) numLanes] = gateLevel;
             ++numLanes;
         }
-
-        anyHeld = voice.isHeld() || anyHeld;
     }
-
-    if (numLanes == 0)
-        return anyHeld;
 
     block.lfoPitch = p.lfoValue * 6.0f * p.dcoLfoDepth;
     block.fineTune = p.fineTune;
