@@ -30,6 +30,10 @@ public:
     float getPhase() const noexcept { return phase; }
 
 protected:
+    // The SIMD renderer reads the ring and steps it for a sample without an
+    // edge.
+    friend class VoiceLanes;
+
     explicit BlepOscillatorBase (float newSampleRate) noexcept;
 
     /** Interpolates the step at 'offset' samples after the discontinuity
@@ -80,6 +84,8 @@ public:
     float getLevel() const noexcept { return level; }
 
 private:
+    friend class VoiceLanes;
+
     float level = 1.0f;
 };
 

@@ -25,6 +25,27 @@ struct alignas (64) VoiceLaneBlock
     Floats frequency;
     Floats oscillatorSampleRate;
 
+    // The oscillators of a sample without a step: the phases, the levels,
+    // the pending residual each ring gives this sample and the noise
+    // generator in; the mix out. A lane where any oscillator steps is marked
+    // and left to the scalar code, which adds the step residuals in order.
+    Floats mainPhase;
+    Floats subPhase;
+    Floats inverseSampleRate;
+    Floats pulseLevel;
+    Floats pulseInverseSampleRate;
+    Floats subLevel;
+    Floats subInverseSampleRate;
+    Floats pulseRing;
+    Floats sawRing;
+    Floats subRing;
+    Floats envelope;
+    Ints noiseSeed;
+    Floats mainPhaseAfter;
+    Floats subPhaseAfter;
+    Floats oscillatorOutput;
+    Ints oscillatorEdge;
+
     // Filter inputs of this sample.
     Floats filterInput;
     Floats cutoffControl;
@@ -68,6 +89,16 @@ struct alignas (64) VoiceLaneBlock
     float bendPitch = 0.0f;
     float keyTranspose = 0.0f;
     float octaveTranspose = 0.0f;
+
+    // What the oscillator mix reads from the parameters.
+    bool pulseEnabled = false;
+    bool sawEnabled = false;
+    bool subEnabled = false;
+    bool pulseWidthFollowsEnvelope = false; // else pulseWidth holds for every lane
+    float pulseWidth = 0.5f;
+    float pwmAmount = 0.0f;
+    float subVolume = 0.0f;
+    float noiseGain = 0.0f; // the noise level plus the anti-denormal floor
 };
 
 /** The filter of every lane for one sample: coefficients with drift, the
@@ -77,5 +108,9 @@ using FilterLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
 
 /** The oscillators' frequency of every lane for one sample. */
 using PitchLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
+
+/** The oscillator mix of every lane for one sample, where no oscillator
+    steps. */
+using OscillatorLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
 
 } // namespace harlune

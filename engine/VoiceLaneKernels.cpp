@@ -404,6 +404,80 @@ namespace HWY_NAMESPACE
         }
     }
 
+    void renderOscillatorLanes (VoiceLaneBlock& b, int numLanes)
+    {
+        const hn::ScalableTag<float> df;
+        using DF = decltype (df);
+        const hn::RebindToSigned<DF> di;
+        const hn::RebindToUnsigned<DF> du;
+        const size_t n = hn::Lanes (df);
+        const auto one = hn::Set (df, 1.0f);
+        const auto half = hn::Set (df, 0.5f);
+
+        // The width threshold of a pulse; the scalar widthThreshold.
+        const auto threshold = [&] (hn::Vec<DF> frequency, hn::Vec<DF> inverseSampleRate, hn::Vec<DF> width)
+        {
+            const auto k = hn::Sub (one, hn::Mul (hn::Mul (hn::Set (df, 2.0f), frequency), inverseSampleRate));
+            return hn::Add (hn::Mul (hn::Sub (one, k), half), hn::Mul (k, width));
+        };
+
+        for (size_t o = 0; o < (size_t) numLanes; o += n)
+        {
+            const auto frequency = hn::Load (df, b.frequency + o);
+            const auto increment = hn::Mul (frequency, hn::Load (df, b.inverseSampleRate + o));
+            const auto phase = hn::Add (hn::Load (df, b.mainPhase + o), increment);
+            const auto subPhase = hn::Add (hn::Load (df, b.subPhase + o), hn::Mul (increment, half));
+
+            auto edge = hn::Lt (one, hn::Zero (df));
+            auto mix = hn::Zero (df);
+
+            if (b.pulseEnabled)
+            {
+                auto width = hn::Set (df, b.pulseWidth);
+                if (b.pulseWidthFollowsEnvelope)
+                    width = hn::Sub (hn::Set (df, 0.495f), hn::Mul (hn::Mul (hn::Set (df, b.pwmAmount), hn::Load (df, b.envelope + o)), hn::Set (df, 0.49f)));
+
+                const auto level = hn::Load (df, b.pulseLevel + o);
+                const auto limit = threshold (frequency, hn::Load (df, b.pulseInverseSampleRate + o), width);
+                edge = hn::Or (edge, hn::Or (hn::Ge (phase, one), hn::And (hn::Ge (phase, limit), hn::Eq (level, one))));
+                mix = hn::Add (mix, hn::Sub (hn::Load (df, b.pulseRing + o), hn::Mul (level, half)));
+            }
+
+            if (b.sawEnabled)
+            {
+                edge = hn::Or (edge, hn::Ge (phase, one));
+                const auto ramp = hn::Sub (hn::Add (hn::Load (df, b.sawRing + o), phase), half);
+                mix = hn::Add (mix, hn::Sub (ramp, hn::Mul (hn::Mul (hn::Set (df, 32.0f), increment), half)));
+            }
+
+            if (b.subEnabled)
+            {
+                const auto level = hn::Load (df, b.subLevel + o);
+                const auto limit = threshold (hn::Mul (frequency, half), hn::Load (df, b.subInverseSampleRate + o), half);
+                edge = hn::Or (edge, hn::Or (hn::Ge (subPhase, one), hn::And (hn::Ge (subPhase, limit), hn::Eq (level, one))));
+                const auto s = hn::Sub (hn::Load (df, b.subRing + o), hn::Mul (level, half));
+                mix = hn::Mul (hn::Add (hn::Mul (hn::Mul (s, hn::Set (df, b.subVolume)), hn::Set (df, 0.8f)), mix), hn::Set (df, 0.9f));
+            }
+
+            if (b.pulseEnabled)
+                mix = hn::Mul (mix, hn::Set (df, 0.9f));
+
+            hn::Store (select<DF> (hn::Ge (phase, one), hn::Sub (phase, one), phase), df, b.mainPhaseAfter + o);
+            hn::Store (select<DF> (hn::Ge (subPhase, one), hn::Sub (subPhase, one), subPhase), df, b.subPhaseAfter + o);
+            hn::Store (phase, df, b.mainPhase + o);
+            hn::Store (subPhase, df, b.subPhase + o);
+
+            // The voice's noise generator: one signed draw per sample.
+            const auto seed = hn::BitCast (di, hn::Mul (hn::BitCast (du, hn::Load (di, b.noiseSeed + o)), hn::Set (du, 16807u)));
+            const auto draw = hn::Mul (hn::ConvertTo (df, seed), hn::Set (df, 1.0f / 2147483648.0f));
+            mix = hn::Add (mix, hn::Mul (hn::Set (df, b.noiseGain), draw));
+
+            hn::Store (seed, di, b.noiseSeed + o);
+            hn::Store (mix, df, b.oscillatorOutput + o);
+            hn::Store (hn::VecFromMask (di, hn::RebindMask (di, edge)), di, b.oscillatorEdge + o);
+        }
+    }
+
     void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
     {
         const hn::ScalableTag<double> dd;
@@ -433,9 +507,9 @@ namespace harlune
 const LaneKernels* laneKernelsFor (LaneTarget target) noexcept
 {
     // One entry per instruction set this build compiled the kernels for.
-#define HARLUNE_LANE_KERNELS(ns)                      \
-    {                                                 \
-        &ns::renderPitchLanes, &ns::renderFilterLanes \
+#define HARLUNE_LANE_KERNELS(ns)                                                  \
+    {                                                                             \
+        &ns::renderPitchLanes, &ns::renderOscillatorLanes, &ns::renderFilterLanes \
     }
 
     switch (target)

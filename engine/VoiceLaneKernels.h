@@ -20,6 +20,7 @@ constexpr int numLaneTargets = 5;
 struct LaneKernels
 {
     PitchLaneKernel pitch;
+    OscillatorLaneKernel oscillators;
     FilterLaneKernel filter;
 };
 

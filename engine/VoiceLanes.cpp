@@ -95,6 +95,13 @@ VoiceLanes::VoiceLanes() noexcept
     for (int l = 0; l < maxVoiceLanes; ++l)
     {
         block.pitch[l] = 60.0f;
+        block.mainPhase[l] = block.subPhase[l] = block.mainPhaseAfter[l] = block.subPhaseAfter[l] = 0.0f;
+        block.inverseSampleRate[l] = block.pulseInverseSampleRate[l] = block.subInverseSampleRate[l] = 1.0f / 44100.0f;
+        block.pulseLevel[l] = block.subLevel[l] = 1.0f;
+        block.pulseRing[l] = block.sawRing[l] = block.subRing[l] = block.envelope[l] = 0.0f;
+        block.noiseSeed[l] = 1;
+        block.oscillatorOutput[l] = 0.0f;
+        block.oscillatorEdge[l] = 0;
         block.lastPitch[l] = 60.0f;
         block.frequency[l] = 261.62558f;
         block.oscillatorSampleRate[l] = 44100.0f;
@@ -267,15 +274,77 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     block.octaveTranspose = p.octaveTranspose;
     kernels->pitch (block, numLanes);
 
+    const auto ringHead = [] (const BlepOscillatorBase& oscillator)
+    { return oscillator.buffer[(oscillator.writeIndex + 1) & (BlepOscillatorBase::bufferLength - 1)]; };
+
     for (int l = 0; l < numLanes; ++l)
     {
         Dco& dco = laneVoices[(size_t) l]->dco;
         dco.lastPitch = block.lastPitch[l];
         dco.frequency = block.frequency[l];
 
-        float sample = 0.0f;
-        dco.tickOscillators (&sample, envelopes[(size_t) l]);
-        block.filterInput[l] = sample;
+        block.mainPhase[l] = dco.phase;
+        block.subPhase[l] = dco.subPhase;
+        block.inverseSampleRate[l] = dco.inverseSampleRate;
+        block.noiseSeed[l] = dco.noise.seed;
+        block.pulseLevel[l] = dco.pulse.level;
+        block.pulseInverseSampleRate[l] = dco.pulse.inverseSampleRate;
+        block.subLevel[l] = dco.sub.level;
+        block.subInverseSampleRate[l] = dco.sub.inverseSampleRate;
+        block.pulseRing[l] = ringHead (dco.pulse);
+        block.sawRing[l] = ringHead (dco.saw);
+        block.subRing[l] = ringHead (dco.sub);
+        block.envelope[l] = envelopes[(size_t) l];
+    }
+
+    // The pulse width depends on the voice only through the envelope.
+    block.pulseEnabled = p.pulseEnabled;
+    block.sawEnabled = p.sawEnabled;
+    block.subEnabled = p.subEnabled;
+    block.pwmAmount = p.pwmAmount;
+    block.pulseWidthFollowsEnvelope = p.pwmAmount > 0.0f && p.pwmMode == 0;
+    block.pulseWidth = laneVoices[0]->dco.pulseWidth (0.0f);
+    block.subVolume = p.subVolume;
+    block.noiseGain = p.noiseLevel + 1e-10f;
+    kernels->oscillators (block, numLanes);
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        Dco& dco = laneVoices[(size_t) l]->dco;
+
+        // A step adds its residual to the ring before the ring is read:
+        // the voice's own code does that sample.
+        if (block.oscillatorEdge[l] != 0)
+        {
+            float sample = 0.0f;
+            dco.tickOscillators (&sample, envelopes[(size_t) l]);
+            block.filterInput[l] = sample;
+            continue;
+        }
+
+        dco.phase = block.mainPhaseAfter[l];
+        dco.subPhase = block.subPhaseAfter[l];
+        dco.noise.seed = block.noiseSeed[l];
+
+        if (p.pulseEnabled)
+        {
+            dco.pulse.phase = block.mainPhase[l];
+            dco.pulse.advanceRing();
+        }
+
+        if (p.sawEnabled)
+        {
+            dco.saw.phase = block.mainPhase[l];
+            dco.saw.advanceRing();
+        }
+
+        if (p.subEnabled)
+        {
+            dco.sub.phase = block.subPhase[l];
+            dco.sub.advanceRing();
+        }
+
+        block.filterInput[l] = block.oscillatorOutput[l];
     }
 
     block.resonance = p.resonance;
