@@ -101,9 +101,15 @@ struct alignas (64) VoiceLaneBlock
     float noiseGain = 0.0f; // the noise level plus the anti-denormal floor
 };
 
-/** The filter of every lane for one sample: coefficients with drift, the
-    four oversampled ladder steps and the decimator. numLanes is rounded up
-    to whole vectors; the extra lanes compute on whatever they hold. */
+/** The filter's cutoff of every lane for one sample: the cutoff with its
+    drift and the integrator gain. It depends on the cutoff control alone,
+    not on the oscillators, so it runs before them and its long chain of
+    dependent steps overlaps their work. numLanes is rounded up to whole
+    vectors; the extra lanes compute on whatever they hold. */
+using CutoffLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
+
+/** The rest of the filter of every lane for one sample: the four
+    oversampled ladder steps and the decimator. */
 using FilterLaneKernel = void (*) (VoiceLaneBlock& block, int numLanes);
 
 /** The oscillators' frequency of every lane for one sample. */

@@ -350,9 +350,8 @@ namespace HWY_NAMESPACE
         {
             const size_t lane = o + (size_t) j * n;
             auto& l = ladder[j];
-            l.g = updateCoefficients (dd, b, lane);
+            l.g = hn::Load (dd, b.integratorGain + lane);
             l.twiceGain = hn::Mul (hn::Set (dd, 2.0), l.g);
-            hn::Store (l.g, dd, b.integratorGain + lane);
             hn::Store (feedback, dd, b.feedback + lane);
             hn::Store (l.twiceGain, dd, b.twiceGain + lane);
             hn::Store (inputGain, dd, b.inputGain + lane);
@@ -478,6 +477,15 @@ namespace HWY_NAMESPACE
         }
     }
 
+    void renderCutoffLanes (VoiceLaneBlock& block, int numLanes)
+    {
+        const hn::ScalableTag<double> dd;
+        const size_t n = hn::Lanes (dd);
+
+        for (size_t o = 0; o < (size_t) numLanes; o += n)
+            hn::Store (updateCoefficients (dd, block, o), dd, block.integratorGain + o);
+    }
+
     void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
     {
         const hn::ScalableTag<double> dd;
@@ -507,9 +515,9 @@ namespace harlune
 const LaneKernels* laneKernelsFor (LaneTarget target) noexcept
 {
     // One entry per instruction set this build compiled the kernels for.
-#define HARLUNE_LANE_KERNELS(ns)                                                  \
-    {                                                                             \
-        &ns::renderPitchLanes, &ns::renderOscillatorLanes, &ns::renderFilterLanes \
+#define HARLUNE_LANE_KERNELS(ns)                                                                          \
+    {                                                                                                     \
+        &ns::renderPitchLanes, &ns::renderOscillatorLanes, &ns::renderCutoffLanes, &ns::renderFilterLanes \
     }
 
     switch (target)

@@ -21,6 +21,7 @@ struct LaneKernels
 {
     PitchLaneKernel pitch;
     OscillatorLaneKernel oscillators;
+    CutoffLaneKernel cutoff;
     FilterLaneKernel filter;
 };
 

@@ -217,15 +217,23 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         return anyHeld;
     }
 
-    // Everything up to the filter, voice by voice in index order: the shared
-    // cutoff smoother advances once per sounding voice, in that order.
+    // The envelopes first, in a loop of their own: each ends in a division,
+    // and the voices' divisions can then overlap.
+    std::array<float, voicesPerSet> voiceEnvelopes;
+
+    for (int v = 0; v < voicesPerSet; ++v)
+        if ((busy & (1u << v)) != 0)
+            voiceEnvelopes[(size_t) v] = voices[(size_t) v].tickEnvelope();
+
+    // Everything else up to the filter, voice by voice in index order: the
+    // shared cutoff smoother advances once per sounding voice, in that order.
     for (int v = 0; v < voicesPerSet; ++v)
     {
         if ((busy & (1u << v)) == 0)
             continue;
 
         Voice& voice = voices[(size_t) v];
-        const float env = voice.tickEnvelope();
+        const float env = voiceEnvelopes[(size_t) v];
 
         if (! voice.isSilent())
         {
@@ -272,6 +280,8 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     block.bendPitch = p.bendRange * p.pitchBend;
     block.keyTranspose = (float) p.keyTranspose;
     block.octaveTranspose = p.octaveTranspose;
+    block.resonance = p.resonance;
+    kernels->cutoff (block, numLanes);
     kernels->pitch (block, numLanes);
 
     const auto ringHead = [] (const BlepOscillatorBase& oscillator)
@@ -347,7 +357,6 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         block.filterInput[l] = block.oscillatorOutput[l];
     }
 
-    block.resonance = p.resonance;
     kernels->filter (block, numLanes);
 
     for (int l = 0; l < numLanes; ++l)
