@@ -191,13 +191,11 @@ namespace HWY_NAMESPACE
         }
     };
 
-    /** The coefficient update of one vector of lanes: cutoff with drift,
-        integrator gain. Returns the integrator gain. */
-    template <class DD>
-    HWY_INLINE hn::Vec<DD> updateCoefficients (DD dd, VoiceLaneBlock& b, size_t o)
+    /** The cutoff of one vector of lanes, with its drift moved on and the
+        drift state and the cutoff stored. */
+    template <class DF>
+    HWY_INLINE hn::Vec<DF> driftedCutoff (DF df, VoiceLaneBlock& b, size_t o)
     {
-        const hn::Rebind<float, DD> df;
-        using DF = decltype (df);
         const hn::RebindToSigned<DF> di;
         const hn::RebindToUnsigned<DF> du;
         const auto zeroF = hn::Zero (df);
@@ -253,11 +251,27 @@ namespace HWY_NAMESPACE
         hn::Store (hn::BitCast (di, seed), di, b.driftSeed + o);
         hn::Store (c, df, b.cutoff + o);
 
-        const auto normalised = hn::PromoteTo (dd, hn::Div (c, sampleRate));
-        const auto limited = select<DD> (hn::Lt (normalised, hn::Set (dd, 0.99)), normalised, hn::Set (dd, 0.99));
-        auto g = hn::PromoteTo (dd, fastTan (df, hn::DemoteTo (df, hn::Mul (limited, hn::Set (dd, 3.141592653589793)))));
-        g = select<DD> (hn::Lt (g, hn::Zero (dd)), hn::Zero (dd), g);
-        return g;
+        return c;
+    }
+
+    /** The tangent's argument from the normalised cutoff: limited and
+        scaled in double, then back to float, as the scalar code does. */
+    template <class DD>
+    HWY_INLINE hn::Vec<hn::Rebind<float, DD>> tangentArgument (DD dd, hn::Vec<hn::Rebind<float, DD>> normalised)
+    {
+        const hn::Rebind<float, DD> df;
+        const auto n = hn::PromoteTo (dd, normalised);
+        const auto limited = select<DD> (hn::Lt (n, hn::Set (dd, 0.99)), n, hn::Set (dd, 0.99));
+        return hn::DemoteTo (df, hn::Mul (limited, hn::Set (dd, 3.141592653589793)));
+    }
+
+    /** The integrator gain from the tangent; a tangent dipping below zero
+        near a cutoff of 0 gives a gain of 0. */
+    template <class DD>
+    HWY_INLINE hn::Vec<DD> integratorGain (DD dd, hn::Vec<hn::Rebind<float, DD>> tangent)
+    {
+        const auto g = hn::PromoteTo (dd, tangent);
+        return select<DD> (hn::Lt (g, hn::Zero (dd)), hn::Zero (dd), g);
     }
 
     /** The ladder state of one vector of lanes. */
@@ -477,13 +491,36 @@ namespace HWY_NAMESPACE
         }
     }
 
-    void renderCutoffLanes (VoiceLaneBlock& block, int numLanes)
+    void renderCutoffLanes (VoiceLaneBlock& b, int numLanes)
     {
+#if HWY_TARGET == HWY_SCALAR
         const hn::ScalableTag<double> dd;
-        const size_t n = hn::Lanes (dd);
+        const hn::Rebind<float, decltype (dd)> df;
+
+        for (size_t o = 0; o < (size_t) numLanes; ++o)
+        {
+            const auto normalised = hn::Div (driftedCutoff (df, b, o), hn::Load (df, b.sampleRate + o));
+            hn::Store (integratorGain (dd, fastTan (df, tangentArgument (dd, normalised))), dd, b.integratorGain + o);
+        }
+#else
+        // The float part in full-width vectors, one chain instead of two;
+        // only the limiting and the gain go through double, half a vector
+        // at a time.
+        const hn::ScalableTag<float> df;
+        const hn::Half<decltype (df)> dh;
+        const hn::Rebind<double, decltype (dh)> dd;
+        const size_t n = hn::Lanes (df);
+        const size_t half = hn::Lanes (dd);
 
         for (size_t o = 0; o < (size_t) numLanes; o += n)
-            hn::Store (updateCoefficients (dd, block, o), dd, block.integratorGain + o);
+        {
+            const auto normalised = hn::Div (driftedCutoff (df, b, o), hn::Load (df, b.sampleRate + o));
+            const auto argument = hn::Combine (df, tangentArgument (dd, hn::UpperHalf (dh, normalised)), tangentArgument (dd, hn::LowerHalf (dh, normalised)));
+            const auto tangent = fastTan (df, argument);
+            hn::Store (integratorGain (dd, hn::LowerHalf (dh, tangent)), dd, b.integratorGain + o);
+            hn::Store (integratorGain (dd, hn::UpperHalf (dh, tangent)), dd, b.integratorGain + o + half);
+        }
+#endif
     }
 
     void renderFilterLanes (VoiceLaneBlock& block, int numLanes)
