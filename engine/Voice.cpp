@@ -196,7 +196,7 @@ float Voice::tickEnvelope() noexcept
                       p.release * releaseSpread * t.releaseFactor);
 }
 
-void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
+float Voice::cutoffControl (float cutoffOffset) noexcept
 {
     SynthParams& p = *params;
     OnePoleSmoother& smoother = *p.cutoffSmoother;
@@ -219,7 +219,13 @@ void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
     else
         u = u - e;
 
-    filter.process (sample, u, p.resonance);
+    return u;
+}
+
+void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
+{
+    const float u = cutoffControl (cutoffOffset);
+    filter.process (sample, u, params->resonance);
 }
 
 bool Voice::render (float& left, float& right) noexcept
@@ -231,7 +237,7 @@ bool Voice::render (float& left, float& right) noexcept
         const SynthParams& p = *params;
         const VoiceTuning& t = *tuning;
 
-        const float pitch = glide.tick (notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f) * pitchSpread;
+        const float pitch = glidePitch();
 
         float sample = 0.0f;
         dco.tick (&sample, pitch, env);
@@ -240,9 +246,7 @@ bool Voice::render (float& left, float& right) noexcept
 
         tickFilter (&sample, t.cutoffOffset);
 
-        const float y = dcBlocker.process (sample);
-        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
-        const float out = (p.velocityToVolume * velocity + (1.0f - p.velocityToVolume)) * a;
+        const float out = amplify (dcBlocker.process (sample), env, gateLevel);
 
         left += out;
         right += out;

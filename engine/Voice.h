@@ -61,6 +61,10 @@ public:
         all voices share, so it advances once per rendering voice. */
     void tickFilter (float* sample, float cutoffOffset) noexcept;
 
+    /** The filter's cutoff control of this sample (what tickFilter hands
+        the filter); advances the shared smoother. */
+    float cutoffControl (float cutoffOffset) noexcept;
+
     /** One sample of this voice added to both accumulators (the voice is
         mono); a silent voice adds nothing. Returns whether the voice is held
         by its gate or the sustain pedal, silent or not. */
@@ -97,6 +101,23 @@ public:
 private:
     // The SIMD renderer loads this state into its lanes and stores it back.
     friend class VoiceLanes;
+
+    /** This sample's pitch from the glide, with the voice's tuning and
+        spread. */
+    float glidePitch() noexcept
+    {
+        const SynthParams& p = *params;
+        return glide.tick (notePitch + tuning->detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f) * pitchSpread;
+    }
+
+    /** The amplifier: the DC-blocked sample y through the envelope or the
+        gate ramp, scaled by velocity. */
+    float amplify (float y, float env, float gateLevel) const noexcept
+    {
+        const SynthParams& p = *params;
+        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
+        return (p.velocityToVolume * velocity + (1.0f - p.velocityToVolume)) * a;
+    }
 
     /** A fresh voice: new parts, no note, spreads cleared. */
     void init (float sampleRate, SynthParams* params) noexcept;

@@ -186,7 +186,6 @@ void VoiceLanes::storeFilter (int l, Voice& voice) const noexcept
 bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 {
     SynthParams& p = *voices[0].params;
-    OnePoleSmoother& smoother = *p.cutoffSmoother;
     bool anyHeld = false;
     int numLanes = 0;
 
@@ -237,37 +236,15 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 
         if (! voice.isSilent())
         {
-            const VoiceTuning& t = *voice.tuning;
-
-            const float pitch = voice.glide.tick (voice.notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f)
-                                * voice.pitchSpread;
-
-            block.pitch[numLanes] = pitch;
+            block.pitch[numLanes] = voice.glidePitch();
             block.lastPitch[numLanes] = voice.dco.lastPitch;
             block.frequency[numLanes] = voice.dco.frequency;
             block.oscillatorSampleRate[numLanes] = voice.dco.sampleRate;
 
             const float gateLevel = voice.gateEnvelope.tick (p.vcaEnvelope, voice.adsr.isIdle(), voice.gate || voice.sustained);
 
-            float c = p.bendToFilter * p.pitchBend + p.cutoff;
-
-            if (p.cutoffSmootherPrimed)
-                c = smoother.process (c);
-            else
-                smoother.setValue (c);
-
-            p.cutoffSmootherPrimed = true;
-
-            float u = p.filterLfoDepth * p.lfoFilterValue + c + t.cutoffOffset + (voice.notePitch - 60.0f) * p.keyboardFollow / 180.0f;
-            const float e = (p.velocityToEnvelope * voice.velocity + p.filterEnvelopeDepth) * (float) voice.adsr.level;
-
-            if (p.filterEnvelopePositive)
-                u = u + e;
-            else
-                u = u - e;
-
             loadFilter (numLanes, voice);
-            block.cutoffControl[numLanes] = u;
+            block.cutoffControl[numLanes] = voice.cutoffControl (voice.tuning->cutoffOffset);
             laneVoices[(size_t) numLanes] = &voice;
             envelopes[(size_t) numLanes] = env;
             gateLevels[(size_t) numLanes] = gateLevel;
@@ -364,11 +341,7 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         Voice& voice = *laneVoices[(size_t) l];
         storeFilter (l, voice);
 
-        const float y = voice.dcBlocker.process (block.filterOutput[l]);
-        const float env = envelopes[(size_t) l];
-        const float gateLevel = gateLevels[(size_t) l];
-        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
-        const float out = (p.velocityToVolume * voice.velocity + (1.0f - p.velocityToVolume)) * a;
+        const float out = voice.amplify (voice.dcBlocker.process (block.filterOutput[l]), envelopes[(size_t) l], gateLevels[(size_t) l]);
 
         left += out;
         right += out;
