@@ -76,13 +76,6 @@ void BlepOscillatorBase::addSteps (float offset, Accumulate&& accumulate) noexce
     }
 }
 
-float BlepOscillatorBase::advanceRing() noexcept
-{
-    buffer[writeIndex] = 0.0f;
-    writeIndex = (writeIndex + 1) & (bufferLength - 1);
-    return buffer[writeIndex];
-}
-
 //==============================================================================
 PulseOscillator::PulseOscillator (float newSampleRate) noexcept
     : BlepOscillatorBase (newSampleRate)

@@ -44,7 +44,12 @@ protected:
 
     /** Clears the slot just played, moves on and returns the pending
         residual of this sample. */
-    float advanceRing() noexcept;
+    float advanceRing() noexcept
+    {
+        buffer[writeIndex] = 0.0f;
+        writeIndex = (writeIndex + 1) & (bufferLength - 1);
+        return buffer[writeIndex];
+    }
 
     static constexpr int bufferLength = 32;
     static_assert ((bufferLength & (bufferLength - 1)) == 0, "the ring wraps by masking");

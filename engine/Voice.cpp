@@ -174,28 +174,6 @@ void Voice::noteOff() noexcept
     gate = false;
 }
 
-float Voice::tickEnvelope() noexcept
-{
-    bool envelopeGate = true;
-
-    if (! gate)
-    {
-        if (adsr.isIdle())
-            return 0.0f;
-
-        envelopeGate = sustained;
-    }
-
-    const SynthParams& p = *params;
-    const VoiceTuning& t = *tuning;
-
-    return adsr.tick (envelopeGate,
-                      p.attack * attackSpread * t.attackFactor,
-                      p.decay * decaySpread * t.decayFactor,
-                      p.sustain,
-                      p.release * releaseSpread * t.releaseFactor);
-}
-
 float Voice::cutoffControl (float cutoffOffset) noexcept
 {
     SynthParams& p = *params;

@@ -55,7 +55,27 @@ public:
 
     /** The envelope value of this sample. A finished envelope with the gate
         closed is not ticked at all. */
-    float tickEnvelope() noexcept;
+    float tickEnvelope() noexcept
+    {
+        bool envelopeGate = true;
+
+        if (! gate)
+        {
+            if (adsr.isIdle())
+                return 0.0f;
+
+            envelopeGate = sustained;
+        }
+
+        const SynthParams& p = *params;
+        const VoiceTuning& t = *tuning;
+
+        return adsr.tick (envelopeGate,
+                          p.attack * attackSpread * t.attackFactor,
+                          p.decay * decaySpread * t.decayFactor,
+                          p.sustain,
+                          p.release * releaseSpread * t.releaseFactor);
+    }
 
     /** Filters *sample in place. The cutoff goes through the smoother that
         all voices share, so it advances once per rendering voice. */
