@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -313,5 +314,55 @@ TEST (VoiceLanes, TheFirstNoteAfterRestSoundsAsWithoutTheSkip)
         EXPECT_FALSE (referenceAtRest[0]) << "the reference never skips";
         EXPECT_TRUE (atRest[0]) << c.name << ": five seconds after the release the engine should be at rest";
         EXPECT_EQ ((bool) atRest[1], std::string (c.name) != "chorus on") << c.name << ": a running chorus never settles";
+    }
+}
+
+TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
+{
+    // Tuning entries far outside the audible range drive the 2^x
+    // approximations and the integer truncations outside their usual range
+    // (the lanes take a scalar fall-back there). Each plays beside two
+    // ordinary notes. Once a voice's state is no longer a number, its NaNs
+    // may differ in payload, so two NaNs count as equal; every other sample
+    // must match bit for bit.
+    const float absurdPitches[] = { 140.0f, -140.0f, 300.0f, -300.0f, 5000.0f, -5000.0f, 1.0e6f };
+    const int available = VoiceLanes::availableTargets();
+
+    for (const float absurd : absurdPitches)
+    {
+        const auto play = [absurd] (bool reference)
+        {
+            EngineRig rig (startRate);
+            rig.engine.getParams().referenceRendering = reference;
+            rig.set ("filterkeyboardvalue", 1.0f);
+            rig.engine.getParams().tuningTable[60] = absurd;
+
+            for (const int note : { 48, 55, 60 })
+                rig.noteOn (note, 0.7f);
+
+            std::vector<float> left (12000);
+            rig.renderBlock ((int) left.size(), left.data());
+            return left;
+        };
+
+        const auto reference = play (true);
+
+        for (int t = 0; t < numLaneTargets; ++t)
+        {
+            if ((available & (1 << t)) == 0)
+                continue;
+
+            const int previous = VoiceLanes::forceTarget (t);
+            const auto lanes = play (false);
+            VoiceLanes::forceTarget (previous);
+
+            for (size_t i = 0; i < reference.size(); ++i)
+            {
+                const bool same = std::memcmp (&reference[i], &lanes[i], sizeof (float)) == 0
+                                  || (std::isnan (reference[i]) && std::isnan (lanes[i]));
+                ASSERT_TRUE (same) << "pitch " << absurd << ", " << VoiceLanes::targetName ((LaneTarget) t) << ": sample " << i
+                                   << " is " << lanes[i] << " instead of " << reference[i];
+            }
+        }
     }
 }
