@@ -5,6 +5,9 @@
 namespace harlune
 {
 
+static_assert (voicesPerSet <= maxVoiceLanes, "every voice needs a lane");
+static_assert (alignof (VoiceLaneBlock) >= 64, "whole vectors load from aligned arrays");
+
 namespace
 {
     std::atomic<int> forcedTarget { -1 };
