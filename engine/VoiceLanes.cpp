@@ -207,14 +207,16 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             busy |= 1u << v;
 
         numSounding += voice.isSilent() ? 0 : 1;
-        anyHeld = voice.isHeld() || anyHeld;
     }
 
     if (numSounding <= 1)
     {
         for (int v = 0; v < voicesPerSet; ++v)
-            if ((busy & (1u << v)) != 0)
-                voices[(size_t) v].render (left, right);
+        {
+            auto& voice = voices[(size_t) v];
+            const bool held = (busy & (1u << v)) != 0 ? voice.render (left, right) : voice.isHeld();
+            anyHeld = held || anyHeld;
+        }
 
         return anyHeld;
     }
@@ -349,6 +351,10 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         left += out;
         right += out;
     }
+
+    // Whether a voice is held, as each voice's render reports it afterwards.
+    for (const auto& voice : voices)
+        anyHeld = voice.isHeld() || anyHeld;
 
     return anyHeld;
 }
