@@ -300,20 +300,32 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     block.noiseGain = p.noiseLevel + 1e-10f;
     kernels->oscillators (block, numLanes);
 
+    // A step adds its residual to the ring before the ring is read: the
+    // voice's own code does that sample.
     for (int l = 0; l < numLanes; ++l)
     {
-        Dco& dco = laneVoices[(size_t) l]->dco;
-
-        // A step adds its residual to the ring before the ring is read:
-        // the voice's own code does that sample.
         if (block.oscillatorEdge[l] != 0)
         {
             float sample = 0.0f;
-            dco.tickOscillators (&sample, envelopes[(size_t) l]);
+            laneVoices[(size_t) l]->dco.tickOscillators (&sample, envelopes[(size_t) l]);
             block.filterInput[l] = sample;
-            continue;
         }
+        else
+        {
+            block.filterInput[l] = block.oscillatorOutput[l];
+        }
+    }
 
+    kernels->filter (block, numLanes);
+
+    // The oscillators of the other lanes move on. Nothing in the filter
+    // depends on this, so it runs while the filter's long chains finish.
+    for (int l = 0; l < numLanes; ++l)
+    {
+        if (block.oscillatorEdge[l] != 0)
+            continue;
+
+        Dco& dco = laneVoices[(size_t) l]->dco;
         dco.phase = block.mainPhaseAfter[l];
         dco.subPhase = block.subPhaseAfter[l];
         dco.noise.seed = block.noiseSeed[l];
@@ -335,11 +347,7 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             dco.sub.phase = block.subPhase[l];
             dco.sub.advanceRing();
         }
-
-        block.filterInput[l] = block.oscillatorOutput[l];
     }
-
-    kernels->filter (block, numLanes);
 
     for (int l = 0; l < numLanes; ++l)
     {
