@@ -188,10 +188,6 @@ void VoiceLanes::storeFilter (int l, Voice& voice) const noexcept
 
 bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 {
-    SynthParams& p = *voices[0].params;
-    bool anyHeld = false;
-    int numLanes = 0;
-
     // A voice with its gate closed, its envelope finished and its ramp down
     // changes nothing in a sample: it is skipped without the calls that would
     // find that out. A single sounding voice fills too few lanes to gain from
@@ -209,6 +205,8 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         numSounding += voice.isSilent() ? 0 : 1;
     }
 
+    bool anyHeld = false;
+
     if (numSounding <= 1)
     {
         for (int v = 0; v < voicesPerSet; ++v)
@@ -220,6 +218,27 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 
         return anyHeld;
     }
+
+    const SynthParams& p = *voices[0].params;
+    const int numLanes = startVoices (voices, busy);
+    renderOscillators (p, numLanes);
+
+    block.resonance = p.resonance;
+    kernels->filter (block, numLanes);
+
+    finishVoices (p, numLanes, left, right);
+
+    // Whether a voice is held, as each voice's render reports it afterwards.
+    for (const auto& voice : voices)
+        anyHeld = voice.isHeld() || anyHeld;
+
+    return anyHeld;
+}
+
+int VoiceLanes::startVoices (VoiceSet& voices, std::uint32_t busy) noexcept
+{
+    SynthParams& p = *voices[0].params;
+    int numLanes = 0;
 
     // The envelopes first, in a loop of their own: each ends in a division,
     // and the voices' divisions can then overlap.
@@ -262,8 +281,13 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     block.bendPitch = p.bendRange * p.pitchBend;
     block.keyTranspose = (float) p.keyTranspose;
     block.octaveTranspose = p.octaveTranspose;
-    block.resonance = p.resonance;
     kernels->cutoff (block, numLanes);
+
+    return numLanes;
+}
+
+void VoiceLanes::renderOscillators (const SynthParams& p, int numLanes) noexcept
+{
     kernels->pitch (block, numLanes);
 
     const auto ringHead = [] (const BlepOscillatorBase& oscillator)
@@ -315,9 +339,10 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             block.filterInput[l] = block.oscillatorOutput[l];
         }
     }
+}
 
-    kernels->filter (block, numLanes);
-
+void VoiceLanes::finishVoices (const SynthParams& p, int numLanes, float& left, float& right) noexcept
+{
     // The oscillators of the other lanes move on. Nothing in the filter
     // depends on this, so it runs while the filter's long chains finish.
     for (int l = 0; l < numLanes; ++l)
@@ -359,12 +384,6 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
         left += out;
         right += out;
     }
-
-    // Whether a voice is held, as each voice's render reports it afterwards.
-    for (const auto& voice : voices)
-        anyHeld = voice.isHeld() || anyHeld;
-
-    return anyHeld;
 }
 
 } // namespace harlune

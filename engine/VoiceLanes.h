@@ -43,6 +43,19 @@ public:
     static const char* targetName (LaneTarget target) noexcept;
 
 private:
+    /** Ticks the envelopes of the busy voices, takes the sounding ones into
+        lanes with everything up to the oscillators and the filter, and
+        starts the filter's cutoff. Returns the number of lanes. */
+    int startVoices (VoiceSet& voices, std::uint32_t busy) noexcept;
+
+    /** The oscillators of every lane, leaving the filter's input. */
+    void renderOscillators (const SynthParams& p, int numLanes) noexcept;
+
+    /** After the filter: the oscillators move on, and each voice's sample goes
+        through its DC blocker and amplifier into the accumulators in index
+        order. */
+    void finishVoices (const SynthParams& p, int numLanes, float& left, float& right) noexcept;
+
     void loadFilter (int lane, const Voice& voice) noexcept;
     void storeFilter (int lane, Voice& voice) const noexcept;
 
