@@ -2,30 +2,22 @@
 // temporary HOME (the processor unpacks its factory bank there) and JUCE's
 // message manager. Benchmark files therefore do not use BENCHMARK_MAIN.
 
+#include "harness/EmptyHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/harlune-bench-home-XXXXXX";
-    const char* home = mkdtemp (pattern);
-    if (home == nullptr)
+    const harlune::test::EmptyHome home ("bench");
+    if (! home.isReady())
         return 2;
-    setenv ("HOME", home, 1);
 
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

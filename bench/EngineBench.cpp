@@ -5,7 +5,7 @@
 // and with the SIMD lanes; the label names the lanes' instruction set, which
 // HARLUNE_LANE_TARGET (portable, ssse3, sse4, avx2, avx512) can lower.
 
-#include "tests/support/EngineRig.h"
+#include "harness/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // directly.
 
 #include "processor/QelCore.h"
-#include "tests/support/BareProcessor.h"
+#include "harness/BareProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,7 @@ namespace harlune
 
 juce::String factoryBankText()
 {
-    jassert (HarluneData::FactoryBank_xmlSize == factoryBankByteLength);
-    return juce::String::fromUTF8 (HarluneData::FactoryBank_xml, factoryBankByteLength);
+    return juce::String::fromUTF8 (HarluneData::FactoryBank_xml, HarluneData::FactoryBank_xmlSize);
 }
 
 } // namespace harlune

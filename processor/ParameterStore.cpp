@@ -1,6 +1,7 @@
 #include "processor/ParameterStore.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace harlune
 {
@@ -8,6 +9,18 @@ namespace harlune
 namespace
 {
     using ValueToText = juce::String (*) (float, int);
+
+    // The framework asks for a value text of at most a given length; the
+    // names are short and always given whole.
+    template <auto text>
+    constexpr ValueToText asValueToText()
+    {
+        if constexpr (std::is_invocable_v<decltype (text), float, int>)
+            return text;
+        else
+            return [] (float value, int)
+            { return text (value); };
+    }
 
     struct ParameterRow
     {
@@ -20,67 +33,12 @@ namespace
         bool meta;
     };
 
-    // Index order: a parameter's row number is its index in the host's list.
     const ParameterRow parameterTable[] = {
-        { ParameterIds::modulation, "modulation", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcolfovalue, "dco lfo value", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcopwmvalue, "dco pwm value", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcopwmmode, "dco pwm mode", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcopulseenabled, "dco pulse enabled", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcosawenabled, "dco saw enabled", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcosuboscenabled, "dco sub osc enabled", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dcosuboscvolume, "dco sub osc volume", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::dconoisevolume, "dco noise volume", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::hpfvalue, "dco hp filter", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filtercutoff, "filter cutoff", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filterresonance, "filter resonance", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filterenvelopemode, "filter env mode", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filterenvelopevalue, "filter env", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filtermodulationvalue, "filter modulation", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::filterkeyboardvalue, "filter keyboard", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::volume, "master volume", 0.0f, 1.0f, 0.5f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::masterfinetune, "master fine tune", 0.0f, 1.0f, 0.5f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::octavetranspose, "master octave transpose", 0.0f, 1.0f, 0.5f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::vcamode, "vca mode", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::adsrattack, "attack", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::adsrdecay, "decay", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::adsrsustain, "sustain", 0.0f, 1.0f, 1.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::adsrrelease, "release", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lforate, "lfo rate", 0.0f, 1.0f, 0.5f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lfodelaytime, "lfo delay", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lfotriggermode, "lfo trigger mode", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lfomanualtriggerenabled, "lfo trigger enabled", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lfomanualtriggeractive, "lfo trigger active", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::lfowaveform, "lfo waveform", 0.0f, 4.0f, 0.0f, &ParameterStore::lfoWaveformValueToText, false },
-        { ParameterIds::chorus1enable, "chorus 1", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::chorus2enable, "chorus 2", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arpenabled, "arp enabled", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arpsyncenabled, "arp sync enabled", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arpmode, "arp mode", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arprange, "arp range", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arprate, "arp rate", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::arpnotloadsettings, "arp locked", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::controlvelocityvolume, "control velocity volume", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::controlvelocityenvelope, "control velocity envelope", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::controlbenderfilter, "control pitch bend filter", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::controlbenderdco, "control pitch bend dco", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::portamentomode, "portamento mode", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::portamentointensity, "portamento intensity", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::midilearn, "midi learn", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::panic, "panic", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::voicehold, "voice hold", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::miditriggerarp16sync, "trigger arp by midi channel 16", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, true },
-        { ParameterIds::midiclocksync, "clock sync", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, true },
-        { ParameterIds::hostsync, "host sync", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, true },
-        { ParameterIds::maxpoly, "max voices", 0.0f, 11.0f, 5.0f, &ParameterStore::maxPolyValueToText, false },
-        { ParameterIds::keytranspose, "keytranspose", 0.0f, 24.0f, 12.0f, &ParameterStore::keyTransposeValueToText, false },
-        { ParameterIds::arpsyncmode, "sync mode", 0.0f, 2.0f, 0.0f, &ParameterStore::arpSyncModeValueToText, false },
-        { ParameterIds::arpspecialmode, "special mode", 0.0f, 3.0f, 0.0f, &ParameterStore::arpSpecialModeValueToText, false },
-        { ParameterIds::lfoinverted, "lfo inverted", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
-        { ParameterIds::portamentopoly, "portamento poly", 0.0f, 1.0f, 0.0f, &ParameterStore::defaultValueToText, false },
+#define HARLUNE_PARAMETER_ROW(identifier, displayName, start, end, defaultValue, text, meta) \
+    { ParameterIds::identifier, displayName, start, end, defaultValue, asValueToText<&ParameterStore::text>(), meta },
+        HARLUNE_PARAMETERS (HARLUNE_PARAMETER_ROW)
+#undef HARLUNE_PARAMETER_ROW
     };
-
-    static_assert (std::size (parameterTable) == ParameterStore::numParameters);
 
     // floor(v + 0.5), kept inside the table for values the framework's range
     // clamping would never produce.
@@ -205,11 +163,5 @@ juce::String ParameterStore::arpSpecialModeName (float value)
     static const char* const names[] { "NORMAL", "AS PLAYED", "RANDOM", "U & D II" };
     return pick (names, value);
 }
-
-juce::String ParameterStore::lfoWaveformValueToText (float value, int) { return lfoWaveformName (value); }
-juce::String ParameterStore::maxPolyValueToText (float value, int) { return maxPolyName (value); }
-juce::String ParameterStore::keyTransposeValueToText (float value, int) { return keyTransposeName (value); }
-juce::String ParameterStore::arpSyncModeValueToText (float value, int) { return arpSyncModeName (value); }
-juce::String ParameterStore::arpSpecialModeValueToText (float value, int) { return arpSpecialModeName (value); }
 
 } // namespace harlune

@@ -32,14 +32,9 @@ public:
 
     void clearControllerMap() noexcept;
 
-    // Value texts. The named ones take the value in the parameter's own range.
+    // Value texts, of the value in the parameter's own range: two decimals,
+    // or the name of a choice.
     static juce::String defaultValueToText (float value, int maximumLength);
-    static juce::String lfoWaveformValueToText (float value, int maximumLength);
-    static juce::String maxPolyValueToText (float value, int maximumLength);
-    static juce::String keyTransposeValueToText (float value, int maximumLength);
-    static juce::String arpSyncModeValueToText (float value, int maximumLength);
-    static juce::String arpSpecialModeValueToText (float value, int maximumLength);
-
     static juce::String lfoWaveformName (float value);
     static juce::String maxPolyName (float value);
     static juce::String keyTransposeName (float value);

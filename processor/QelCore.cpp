@@ -361,14 +361,16 @@ void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 void QelCore::setStateInformation (const void* data, int sizeInBytes)
 {
     // AudioProcessor::getXmlFromBinary, with the text checked before the
-    // parser sees it.
+    // parser sees it. Bytes that are no UTF-8 are read the way the framework
+    // reads a text file (as Windows-1252): taken as UTF-8, a character cut
+    // off at the end would make the parser step past the end of the text.
     std::unique_ptr<juce::XmlElement> state;
     if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == stateChunkMagic)
     {
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (length > 0)
-            state = parseOutsideXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                                             juce::jmin (sizeInBytes - 8, length)));
+            state = parseOutsideXml (juce::String::createStringFromData (static_cast<const char*> (data) + 8,
+                                                                         juce::jmin (sizeInBytes - 8, length)));
     }
 
     restoreStateFromXml (state.get(), {});

@@ -37,8 +37,9 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    /** A new QelComponent; defined with the editor (editor/QelCoreEditor.cpp). */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -72,6 +73,7 @@ public:
     void setCurrentProgramPath (const juce::String& path) { parameters->setProgramPath (path); }
     SynthParams* getSynthParams() noexcept { return &engine->getParams(); }
     VoiceTuningList* getVoiceTuningList() noexcept { return engine->getParams().voiceTunings.get(); }
+    /** The per-user settings; the editor reads and writes its switches. */
     Settings* getSettings() noexcept { return &settings; }
     void clearMidiMap() noexcept { parameters->clearControllerMap(); }
 
@@ -115,12 +117,7 @@ private:
     juce::AudioPlayHead::PositionInfo positionInfo;
     float lastBpm = -1.0f;
     std::unique_ptr<MidiOutBuffer> midiOut;
-
-public:
-    /** The per-user settings; the editor reads and writes its switches. */
     Settings settings;
-
-private:
     std::atomic<int> midiProgramNumber { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelCore)

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the instrument's factory bank, resources/FactoryBank.xml.
 
-    python3 make_factory_bank.py           write the bank next to this script and
-                                           its byte length into processor/FactoryBank.h
-    python3 make_factory_bank.py --check   compare both instead; exit 1 on a difference
+    python3 make_factory_bank.py           write the bank next to this script
+    python3 make_factory_bank.py --check   compare it instead; exit 1 on a difference
 
 Every program is a name plus the knob positions that differ from its
 category's base patch, which in turn differs from the global BASE patch.
@@ -65,14 +64,10 @@ follows the tempo (120 bpm without a host).
 
 import math
 import os
-import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUTPUT = os.path.join(HERE, "FactoryBank.xml")
-# The plug-in compiles the bank's byte length in beside the bank itself.
-LENGTH_HEADER = os.path.join(HERE, os.pardir, "processor", "FactoryBank.h")
-LENGTH_LINE = re.compile(r"constexpr int factoryBankByteLength = \d+;")
 NEWLINE = "\r\n"
 
 # The 47 parameters a factory program stores, in parameter index order. The
@@ -1132,31 +1127,19 @@ def document(bank):
     return (NEWLINE.join(lines) + NEWLINE).encode("utf-8")
 
 
-def with_length(header, length):
-    assert len(LENGTH_LINE.findall(header)) == 1
-    return LENGTH_LINE.sub("constexpr int factoryBankByteLength = %d;" % length, header)
-
-
 def main(argv):
     assert len(PARAMETERS) == 47 and set(PARAMETERS) == set(BASE)
     bank = programs()
     check(bank)
     data = document(bank)
-    with open(LENGTH_HEADER, "rb") as f:
-        header = f.read().decode("utf-8")
     if "--check" in argv:
         with open(OUTPUT, "rb") as f:
             if f.read() != data:
                 print("FactoryBank.xml differs from the generator's output")
                 return 1
-        if with_length(header, len(data)) != header:
-            print("factoryBankByteLength in FactoryBank.h is not %d" % len(data))
-            return 1
         return 0
     with open(OUTPUT, "wb") as f:
         f.write(data)
-    with open(LENGTH_HEADER, "wb") as f:
-        f.write(with_length(header, len(data)).encode("utf-8"))
     print("wrote %s: %d programs, %d bytes" % (OUTPUT, len(bank), len(data)))
     return 0
 

@@ -3,11 +3,11 @@
 // callback lock; an editor thread changes parameters (including the ones that
 // rebuild voice and arpeggiator lists, rates and rate texts, and the sync
 // switches that switch each other off); a third thread copies the rate texts
-// under the lock. Built with -fsanitize=thread (tools/tsan-check.sh) it must
+// under the lock. Built with HARLUNE_SANITIZE=thread (as CI does) it must
 // give no report; in a plain build it shows that no thread waits forever and
 // no parameter change is lost.
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 #include "support/EngineSnapshot.h"
 #include "support/JuceGTest.h"
 

@@ -1,6 +1,6 @@
 #include "engine/ArpClock.h"
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 #include "support/JuceGTest.h"
 
 using namespace harlune;

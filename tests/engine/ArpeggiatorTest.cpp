@@ -2,7 +2,7 @@
 #include "engine/Lfo.h"
 
 #include "VoiceTestSupport.h"
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 //     HARLUNE_PRINT_REFERENCE=1 ./build/tests/engine_tests --gtest_filter='ReferenceRender.*'
 // and paste it over `expected`.
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/SynthEngine.h"
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 #include "support/EngineSnapshot.h"
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"

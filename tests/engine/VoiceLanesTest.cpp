@@ -2,7 +2,7 @@
 // rendered through both, compared sample by sample, bit for bit, on every
 // instruction set this machine runs.
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,15 @@
 
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"
+#include "support/MessageLoop.h"
+#include "support/XScreen.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 using harlune::test::str;
 
@@ -312,6 +315,104 @@ TEST_P (PluginHostTest, StateChunkRoundTrips)
     EXPECT_NEAR (0.75f, secondByName["attack"]->getValue(), 1e-6f);
     EXPECT_NEAR (2.0f / 11.0f, secondByName["max voices"]->getValue(), 1e-6f);
     EXPECT_NEAR (1.0f, secondByName["dco saw enabled"]->getValue(), 1e-6f); // untouched, still its default
+}
+
+// Before any copy of JUCE in this process opens the display.
+const bool xErrorsIgnored = (harlune::test::ignoreXErrors(), true);
+
+/** Runs the message loop for a while: the plug-in's window paints, its
+    timers run and parameter changes reach its controls. */
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        harlune::test::dispatchPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+/** The red channel of a screen pixel, in panel coordinates of the editor. */
+int redAt (const harlune::test::ScreenCapture& screen, int x, int y)
+{
+    return (int) ((screen.at (x, y) >> 16) & 0xff);
+}
+
+/** Captures the area until it shows what the test waits for (the plug-in
+    paints on its own schedule), for at most five seconds. */
+template <typename Condition>
+harlune::test::ScreenCapture waitForScreen (juce::Rectangle<int> area, Condition shows)
+{
+    harlune::test::ScreenCapture screen;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        runMessageLoopFor (100);
+        screen = harlune::test::captureScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        if (screen.isValid() && shows (screen))
+            break;
+    }
+    return screen;
+}
+
+TEST_P (PluginHostTest, ShowsItsEditorWhichFollowsTheHost)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+    ASSERT_TRUE (instance->hasEditor());
+    auto* volume = parametersByName (*instance)["master volume"];
+    ASSERT_NE (nullptr, volume);
+    volume->setValueNotifyingHost (1.0f);
+    Player player (*instance);
+    player.play();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (nullptr, editor);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoopFor (500);
+
+    // A fresh user (no settings file) sees the panel at zoom 1.
+    EXPECT_EQ (796, editor->getWidth());
+    EXPECT_EQ (553, editor->getHeight());
+
+    // The panel, not a generic editor: the DCO frame's bar and side line, the
+    // MASTER bar, and a header band row that is background through the
+    // letters (beside the controls at the top centre). The volume fader's
+    // cap shows its bright centre line on row 268 at value 1, on row 350 at
+    // value 0.
+    const auto showsPanelWithCapAt = [] (int capRow, int otherRow)
+    {
+        return [=] (const harlune::test::ScreenCapture& s)
+        {
+            for (int x = 0; x < 796; ++x)
+                if ((x < 205 || x >= 553) && s.at (x, 35) != 0xff1c1c1eu)
+                    return false;
+            return s.at (30, 45) == 0xff631f1fu && s.at (16, 100) == 0xffaaaaaau && s.at (30, 212) == 0xffafaf9bu
+                   && redAt (s, 50, capRow) > 0xa0 && redAt (s, 50, otherRow) < 0x60;
+        };
+    };
+
+    const auto describe = [] (const harlune::test::ScreenCapture& s)
+    {
+        return juce::String::toHexString ((int) s.at (30, 45)) + " " + juce::String::toHexString ((int) s.at (16, 100)) + " "
+               + juce::String::toHexString ((int) s.at (30, 212)) + " " + juce::String::toHexString ((int) s.at (0, 35))
+               + " cap rows " + juce::String (redAt (s, 50, 268)) + " " + juce::String (redAt (s, 50, 350));
+    };
+
+    auto screen = waitForScreen (editor->getScreenBounds(), showsPanelWithCapAt (268, 350));
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_TRUE (showsPanelWithCapAt (268, 350) (screen)) << describe (screen);
+
+    // The host moves the parameter; the fader follows.
+    volume->setValueNotifyingHost (0.0f);
+    player.play();
+    screen = waitForScreen (editor->getScreenBounds(), showsPanelWithCapAt (350, 268));
+    EXPECT_TRUE (showsPanelWithCapAt (350, 268) (screen)) << describe (screen);
+
+    editor.reset();
+    runMessageLoopFor (200);
+    EXPECT_EQ (nullptr, instance->getActiveEditor());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest,

@@ -67,10 +67,8 @@ std::unique_ptr<juce::XmlElement> FactoryBankTest::bank;
 
 TEST (FactoryBankText, LengthMatchesTheEmbeddedBytes)
 {
-    EXPECT_EQ (factoryBankByteLength, HarluneData::FactoryBank_xmlSize);
-
     const auto text = factoryBankText();
-    EXPECT_EQ ((int) text.getNumBytesAsUTF8(), factoryBankByteLength);
+    EXPECT_EQ ((int) text.getNumBytesAsUTF8(), HarluneData::FactoryBank_xmlSize);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<qel "));
     EXPECT_TRUE (text.endsWith ("</qel>\r\n"));
 

@@ -1,9 +1,13 @@
 #include "processor/ParameterStore.h"
-#include "support/BareProcessor.h"
+#include "harness/BareProcessor.h"
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace harlune;
 using harlune::test::str;
@@ -122,6 +126,38 @@ TEST_F (ParameterStoreTest, ValueTexts)
     EXPECT_EQ (str ("SINE"), ParameterStore::lfoWaveformName (-3.0f));
     EXPECT_EQ (str ("12"), ParameterStore::maxPolyName (40.0f));
     EXPECT_EQ (str ("12"), ParameterStore::keyTransposeName (99.0f));
+}
+
+// Every row's text function: the five choices name each whole-number position
+// of their range, every other parameter shows two decimals.
+TEST_F (ParameterStoreTest, EveryParameterShowsItsOwnValueText)
+{
+    const std::map<std::string, std::vector<const char*>> choices {
+        { "lfowaveform", { "SINE", "TRIANGLE", "SAW", "REC", "RND" } },
+        { "maxpoly", { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" } },
+        { "keytranspose", { "-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12" } },
+        { "arpsyncmode", { "-", "T", "." } },
+        { "arpspecialmode", { "NORMAL", "AS PLAYED", "RANDOM", "U & D II" } },
+    };
+
+    for (const auto& expected : test::expectedParameters)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto choice = choices.find (expected.id);
+
+        if (choice == choices.end())
+        {
+            EXPECT_EQ (str ("0.00"), textOf (expected.id, 0.0f));
+            EXPECT_EQ (str ("0.25"), textOf (expected.id, 0.25f));
+            EXPECT_EQ (str ("1.00"), textOf (expected.id, 1.0f));
+            continue;
+        }
+
+        const auto& names = choice->second;
+        ASSERT_EQ (names.size(), (size_t) expected.end + 1);
+        for (size_t position = 0; position < names.size(); ++position)
+            EXPECT_EQ (str (names[position]), textOf (expected.id, (float) position)) << "at " << position;
+    }
 }
 
 TEST_F (ParameterStoreTest, TextToValueReadsTheNumber)

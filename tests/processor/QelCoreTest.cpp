@@ -549,9 +549,9 @@ TEST_F (QelCoreTest, MidiOutputCarriesOnlyTheArpeggiatorsNotesOfTheBlockWhileEna
     {
         SCOPED_TRACE (b);
         if (b == 10)
-            core->settings.setMidiOutputDisabled (true);
+            core->getSettings()->setMidiOutputDisabled (true);
         if (b == 20)
-            core->settings.setMidiOutputDisabled (false);
+            core->getSettings()->setMidiOutputDisabled (false);
 
         const auto input = b == 0 ? midiOf ({ { noteOn (2, 60, 100), 3 }, { noteOn (2, 67, 100), 3 } }) : juce::MidiBuffer();
         auto midi = input;
@@ -818,7 +818,7 @@ TEST_F (QelCoreTest, ProgramChangesLoadPresetsOnTheMessageThread)
     const auto files = listPresetFiles (*core);
     ASSERT_EQ (3, files.size());
 
-    core->settings.setMidiProgramChangeDisabled (false);
+    core->getSettings()->setMidiProgramChangeDisabled (false);
     run ({ { juce::MidiMessage::programChange (5, 1), 9 } });
     EXPECT_TRUE (core->getCurrentProgramPath().isEmpty()); // nothing loads on the audio thread
 
@@ -837,7 +837,7 @@ TEST_F (QelCoreTest, ProgramChangesLoadPresetsOnTheMessageThread)
     test::dispatchPendingMessages();
     EXPECT_EQ (files[2].getFullPathName(), core->getCurrentProgramPath());
 
-    core->settings.setMidiProgramChangeDisabled (true);
+    core->getSettings()->setMidiProgramChangeDisabled (true);
     run ({ { juce::MidiMessage::programChange (1, 0), 0 } });
     test::dispatchPendingMessages();
     EXPECT_EQ (files[2].getFullPathName(), core->getCurrentProgramPath());

@@ -345,3 +345,43 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
         EXPECT_EQ (expected, value (ParameterIds::arpspecialmode)) << stored;
     }
 }
+
+// A host chunk holds UTF-8 when this instrument wrote it. Other bytes read as
+// the framework reads a text file (Windows-1252); a multi-byte character cut
+// off at the end must not make the parser read past the text (the
+// AddressSanitizer build of this test catches that).
+TEST_F (StateTest, TextThatIsNoUtf8ReadsAsAFileWithThoseBytesWould)
+{
+    const auto rawChunk = [] (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size() + 1);
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "a Windows-1252 name", "<qel><programs><program programname=\"Caf\xe9\" volume=\"0.9\"/></programs></qel>", "Caf\xc3\xa9" },
+        { "a character cut off at the end", "<qel><programs><program programname=\"Pad\" volume=\"0.9\"/></programs></qel>\xe2\x82", "Pad" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        set (ParameterIds::volume, 0.3f);
+        core->changeProgramName (0, "Kept");
+
+        restoreHostState (rawChunk (c.text));
+
+        EXPECT_FLOAT_EQ (0.9f, value (ParameterIds::volume));
+        EXPECT_EQ (str (c.name), core->getCurrentProgramName());
+    }
+}

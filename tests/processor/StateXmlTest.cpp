@@ -1,5 +1,5 @@
 #include "processor/StateXml.h"
-#include "support/BareProcessor.h"
+#include "harness/BareProcessor.h"
 #include "support/JuceGTest.h"
 
 using namespace harlune;

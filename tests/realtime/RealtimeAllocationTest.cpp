@@ -4,7 +4,7 @@
 
 #include "AllocationCounter.h"
 
-#include "support/EngineRig.h"
+#include "harness/EngineRig.h"
 #include "support/ExpectedParameters.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // output over after the block, as the processor's block callback does.
 
 #include "engine/SynthEngine.h"
-#include "BareProcessor.h"
+#include "harness/BareProcessor.h"
 
 #include <vector>
 

@@ -1,0 +1,75 @@
+#include "editor/QelComponent.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QelCore.h"
+
+#include <cmath>
+
+namespace harlune
+{
+
+QelComponent::QelComponent (QelCore& core)
+    : AudioProcessorEditor (core)
+{
+    lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (0x99a0a0a0));
+
+    settings = core.getSettings();
+    const float zoom = zoomForStoredScale (settings->getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+
+    // resized() places the resizer, so it must exist before the first size.
+    resizer = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+
+    setSize ((int) ((double) zoom * panelWidth), (int) ((double) zoom * panelHeight));
+    panel.setSize (panelWidth, panelHeight);
+    setPanelScale (zoom);
+
+    // The panel's fonts resolve to the embedded faces only through the
+    // desktop's default look-and-feel.
+    juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+
+    panel.initialise (core, *this);
+    addAndMakeVisible (panel);
+
+    resizer->setBounds (getWidth() - resizerSize, getHeight() - resizerSize, resizerSize, resizerSize);
+    addAndMakeVisible (*resizer);
+
+    // Dragging keeps the shape the window opened with.
+    constrainer.setSizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
+    const float aspectRatio = (float) getWidth() / (float) getHeight();
+    constrainer.setFixedAspectRatio (aspectRatio < 0.0f ? 0.0f : aspectRatio);
+
+    resizer->setBounds (getWidth() - resizerSize, getHeight() - resizerSize, resizerSize, resizerSize);
+
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff989898));
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, juce::Colour (0xff121212));
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x7f000000));
+}
+
+QelComponent::~QelComponent() = default;
+
+float QelComponent::zoomForStoredScale (double stored)
+{
+    if (! std::isfinite (stored) || stored <= 0.0)
+        return 1.0f;
+
+    // The smallest and largest zooms that keep both sides within the limits.
+    const double smallest = (double) minimumSize / panelHeight;
+    const double largest = (double) maximumSize / panelWidth;
+    return (float) juce::jlimit (smallest, largest, stored);
+}
+
+void QelComponent::resized()
+{
+    // The height follows from the width: the constrainer keeps the ratio.
+    const float zoom = (float) getWidth() / (float) panelWidth;
+    resizer->setBounds (getWidth() - resizerSize, getHeight() - resizerSize, resizerSize, resizerSize);
+    settings->setScale (zoom);
+    setPanelScale (zoom);
+}
+
+void QelComponent::setPanelScale (double scale)
+{
+    panel.setTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+} // namespace harlune
