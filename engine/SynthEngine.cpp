@@ -1,5 +1,6 @@
 #include "engine/SynthEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace harlune
@@ -65,6 +66,23 @@ namespace
                || index == ParameterIndex::miditriggerarp16sync
                || index == ParameterIndex::hostsync;
     }
+
+    /** The order in which a source switched on switches the others off;
+        with none switched on yet, all three. */
+    std::array<int, 3> syncSourcesToSwitchOff (int winner) noexcept
+    {
+        switch (winner)
+        {
+            case ParameterIndex::midiclocksync:
+                return { ParameterIndex::miditriggerarp16sync, ParameterIndex::hostsync, winner };
+            case ParameterIndex::miditriggerarp16sync:
+                return { ParameterIndex::hostsync, ParameterIndex::midiclocksync, winner };
+            case ParameterIndex::hostsync:
+                return { ParameterIndex::miditriggerarp16sync, ParameterIndex::midiclocksync, winner };
+            default:
+                return { ParameterIndex::miditriggerarp16sync, ParameterIndex::midiclocksync, ParameterIndex::hostsync };
+        }
+    }
 }
 
 SynthEngine::SynthEngine (float newSampleRate, MidiOutBuffer* midiOut, ParameterStore* parameterStore,
@@ -84,6 +102,11 @@ SynthEngine::SynthEngine (float newSampleRate, MidiOutBuffer* midiOut, Parameter
 
     for (auto& value : pendingValues)
         value.store (0.0f, std::memory_order_relaxed);
+
+    for (int index = ParameterIndex::miditriggerarp16sync; index <= ParameterIndex::hostsync; ++index)
+        syncSourceParameters[(size_t) (index - ParameterIndex::miditriggerarp16sync)] = parameters->parametersByIndex[index];
+    jassert (std::all_of (syncSourceParameters.begin(), syncSourceParameters.end(), [] (auto* p)
+                          { return p != nullptr; }));
 
     const juce::ScopedLock sl (renderLock);
     setSampleRate (sampleRate);
@@ -283,9 +306,18 @@ void SynthEngine::parameterChanged (const juce::String& parameterID, float x)
 
     const int index = parameter->getParameterIndex();
 
+    // Noted before the value is handed over, so that the mapping sees it.
     if (x > 0.0f && isSyncSource (index))
-        switchOtherSyncSourcesOff (index);
+        syncSourceSwitchedOn.store (index);
 
+    handOver (index, x);
+
+    if (index != syncSourceSwitchingOff.load())
+        lastChangedParameter.store (index, std::memory_order_relaxed);
+}
+
+void SynthEngine::handOver (int index, float x) noexcept
+{
     pendingValues[(size_t) index].store (x, std::memory_order_relaxed);
     pendingMask.fetch_or (std::uint64_t { 1 } << index, std::memory_order_release);
 
@@ -294,8 +326,6 @@ void SynthEngine::parameterChanged (const juce::String& parameterID, float x)
         applyPendingParameterChanges();
         renderLock.exit();
     }
-
-    lastChangedParameter.store (index, std::memory_order_relaxed);
 }
 
 void SynthEngine::applyPendingParameterChanges() noexcept
@@ -310,41 +340,51 @@ void SynthEngine::applyPendingParameterChanges() noexcept
     }
 }
 
-void SynthEngine::switchOtherSyncSourcesOff (int index)
+void SynthEngine::switchOffOtherSyncSources()
 {
-    // Two threads switching two sources on at once would each wait in the
-    // framework for the other's parameter; the second one gives way.
-    if (syncExclusionBusy.test_and_set (std::memory_order_acquire))
-        return;
-
-    const auto switchOff = [this] (const juce::String& id)
+    for (const int other : syncSourcesToSwitchOff (syncSourceSwitchedOn.load()))
     {
-        if (auto* other = parameters->parametersById[id])
-            other->setValueNotifyingHost (0.0f);
+        // A source switched on meanwhile (on another thread) is the one that
+        // stays; a later call switches off the one that stood before it.
+        if (other == syncSourceSwitchedOn.load())
+            continue;
+
+        auto& parameter = syncSourceParameter (other);
+        if (parameter.get() <= 0.0f)
+            continue;
+
+        syncSourceSwitchingOff.store (other);
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (0.0f);
+        parameter.endChangeGesture();
+        syncSourceSwitchingOff.store (-1);
+
+        // The framework can drop its notice of a change when another thread
+        // sets the same parameter at the same moment; the engine looks again.
+        handOver (other, parameter.get());
+    }
+}
+
+void SynthEngine::updateSyncSources() noexcept
+{
+    auto& p = *params;
+    const int winner = syncSourceSwitchedOn.load();
+
+    // Only the source switched on last plays (and only while it stays on);
+    // the others stop at once, and switchOffOtherSyncSources brings their
+    // parameters after. The values are read as they stand, not as the
+    // framework passed them on, since two threads setting one parameter
+    // at the same moment can have them passed on in either order. A value
+    // above 0 and below 0.5 switches the others off but not its own source.
+    const auto flag = [this, winner] (int index)
+    {
+        return index == winner && on (syncSourceParameter (index).get());
     };
 
-    switch (index)
-    {
-        case ParameterIndex::midiclocksync:
-            switchOff (ParameterIds::miditriggerarp16sync);
-            switchOff (ParameterIds::hostsync);
-            break;
-
-        case ParameterIndex::miditriggerarp16sync:
-            switchOff (ParameterIds::hostsync);
-            switchOff (ParameterIds::midiclocksync);
-            break;
-
-        case ParameterIndex::hostsync:
-            switchOff (ParameterIds::miditriggerarp16sync);
-            switchOff (ParameterIds::midiclocksync);
-            break;
-
-        default:
-            break;
-    }
-
-    syncExclusionBusy.clear (std::memory_order_release);
+    p.midiTriggerArp16 = flag (ParameterIndex::miditriggerarp16sync);
+    p.midiClockSync = flag (ParameterIndex::midiclocksync);
+    p.hostSync = flag (ParameterIndex::hostsync);
+    arpeggiator->getClock().setExternalSync (p.midiClockSync || p.midiTriggerArp16);
 }
 
 juce::String SynthEngine::getLastChangedParameterId() const
@@ -523,16 +563,11 @@ void SynthEngine::applyParameter (int index, float x) noexcept
             break;
 
         case ParameterIndex::midiclocksync:
-            p.midiClockSync = on (x);
-            arpeggiator->getClock().setExternalSync (p.midiClockSync || p.midiTriggerArp16);
-            break;
-
         case ParameterIndex::miditriggerarp16sync:
-            p.midiTriggerArp16 = on (x);
-            arpeggiator->getClock().setExternalSync (p.midiClockSync || p.midiTriggerArp16);
+        case ParameterIndex::hostsync:
+            updateSyncSources();
             break;
 
-        case ParameterIndex::hostsync: p.hostSync = on (x); break;
         case ParameterIndex::keytranspose: p.keyTranspose = (int) (x - 12.0f); break;
 
         case ParameterIndex::maxpoly:

@@ -60,6 +60,22 @@ public:
         holds renderLock. */
     void applyPendingParameterChanges() noexcept;
 
+    /** The arpeggiator's three sync sources exclude each other: switching one
+        on stops the other two in the engine at once, and this then switches
+        their parameters off through the framework, inside a change gesture
+        of their own, so that the host records them as edits.
+
+        It must not run inside a parameter change: there the framework holds
+        that parameter's listener locks (switching another parameter there
+        takes its locks inside them, in either order), and a host does not
+        hear of changes made inside its own. Nor on the audio thread, which
+        must not call into the host for it. So the owner calls it on the
+        message thread, regularly, and after each state restore; with nothing
+        to switch off it reads three values. Several threads may call it at
+        once; once the last call has run, at most one source is on and the
+        engine follows the parameters. */
+    void switchOffOtherSyncSources();
+
     float getSampleRate() const noexcept { return sampleRate; }
     int getVoiceCount() const noexcept { return voiceCount; }
     bool isAnyVoiceActive() const noexcept { return anyVoiceActive != 0.0f; }
@@ -85,9 +101,18 @@ private:
         engine; runs under renderLock. */
     void applyParameter (int index, float x) noexcept;
 
-    /** Switching one arpeggiator sync source on switches the other two off
-        through the framework, so the host sees them change. */
-    void switchOtherSyncSourcesOff (int index);
+    /** Hands a parameter's value to the mapping: at once when renderLock is
+        free, else to the audio thread for its next sample. */
+    void handOver (int index, float x) noexcept;
+
+    /** The three sync flags from the sync parameters and the source switched
+        on last; runs under renderLock. */
+    void updateSyncSources() noexcept;
+
+    ParameterStore::Parameter& syncSourceParameter (int index) const noexcept
+    {
+        return *syncSourceParameters[(size_t) (index - ParameterIndex::miditriggerarp16sync)];
+    }
 
     float currentValue (const juce::String& identifier) const;
 
@@ -128,7 +153,13 @@ private:
     std::atomic<int> lastChangedParameter { -1 };
     std::array<std::atomic<float>, ParameterIndex::count> pendingValues {};
     std::atomic<std::uint64_t> pendingMask { 0 };
-    std::atomic_flag syncExclusionBusy = ATOMIC_FLAG_INIT;
+
+    // The sync sources' parameters, in index order (trigger, clock, host).
+    static_assert (ParameterIndex::midiclocksync == ParameterIndex::miditriggerarp16sync + 1
+                   && ParameterIndex::hostsync == ParameterIndex::miditriggerarp16sync + 2);
+    std::array<ParameterStore::Parameter*, 3> syncSourceParameters {};
+    std::atomic<int> syncSourceSwitchedOn { -1 };   // the source switched on last
+    std::atomic<int> syncSourceSwitchingOff { -1 }; // not a user's change: MIDI learn ignores it
 
     JUCE_DECLARE_NON_COPYABLE (SynthEngine)
 };

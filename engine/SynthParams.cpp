@@ -1,7 +1,5 @@
 #include "engine/SynthParams.h"
 
-#include <cmath>
-
 namespace harlune
 {
 
@@ -41,11 +39,11 @@ void SynthParams::readTuningTableXml (const juce::XmlElement& programElement) no
         if (note >= tuningTableSize)
             break;
 
-        // A pitch that is no finite number ("nan", or too large for a float)
-        // would break every voice that plays the note: the note keeps its
-        // equal-tempered pitch, as for a missing value.
+        // A pitch outside the table's range ("nan", 1e8, a negative pitch)
+        // would break the voices that play the note or could never be heard:
+        // the note keeps its equal-tempered pitch, as for a missing value.
         const auto tuning = (float) child->getDoubleAttribute ("tuning", (double) note);
-        tuningTable[note] = std::isfinite (tuning) ? tuning : (float) note;
+        tuningTable[note] = isTuningInRange (tuning) ? tuning : (float) note;
         ++note;
     }
 }

@@ -20,6 +20,20 @@ struct SynthParams
 
     static constexpr int tuningTableSize = 128;
 
+    /** The pitches a tuning table entry may hold, in semitones above MIDI
+        note 0 (8.18 Hz): up to 160 (82 kHz), far above hearing and above what
+        even a 192 kHz host reproduces. Wilder values sound no different, but
+        some thousand semitones up the voices' pitch and cutoff arithmetic
+        breaks down. */
+    static constexpr float lowestTuning = 0.0f;
+    static constexpr float highestTuning = 160.0f;
+
+    /** Whether a pitch may go into the tuning table (false for NaN). */
+    static bool isTuningInRange (float semitones) noexcept
+    {
+        return semitones >= lowestTuning && semitones <= highestTuning;
+    }
+
     std::unique_ptr<OnePoleSmoother> cutoffSmoother; // shared by all voices
     bool cutoffSmootherPrimed = false;
 

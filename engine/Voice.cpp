@@ -14,23 +14,23 @@ namespace
     }
 }
 
-Voice::Voice (float sampleRate, SynthParams* synthParams, int index, bool midiOut) noexcept
-    : dco (sampleRate, synthParams),
-      filter (sampleRate),
-      adsr (sampleRate),
-      gateEnvelope (sampleRate),
-      glide (sampleRate),
+Voice::Voice (float rate, SynthParams* synthParams, int index, bool midiOut) noexcept
+    : dco (rate, synthParams),
+      filter (rate),
+      adsr (rate),
+      gateEnvelope (rate),
+      glide (rate),
       params (synthParams),
       tuning (&synthParams->voiceTunings->forVoice (index)),
       sendsMidi (midiOut)
 {
-    init (sampleRate, synthParams);
-    setSampleRate (sampleRate);
+    init (rate, synthParams);
+    setSampleRate (rate);
     computeSpread (index);
     notePitch = 0.0f;
 }
 
-void Voice::init (float sampleRate, SynthParams* synthParams) noexcept
+void Voice::init (float rate, SynthParams* synthParams) noexcept
 {
     params = synthParams;
     gate = false;
@@ -41,33 +41,40 @@ void Voice::init (float sampleRate, SynthParams* synthParams) noexcept
     attackSpread = 0.0f;
     decaySpread = 0.0f;
     releaseSpread = 0.0f;
-
-    dco = Dco (sampleRate, synthParams);
-    filter = Filter (sampleRate);
-    dcBlocker = DcBlocker();
-    dcBlocker.coefficient = dcBlockerCoefficient;
-    adsr = Adsr (sampleRate);
-    gateEnvelope = GateEnvelope (sampleRate);
-    glide = Glide (sampleRate);
+    makeFreshParts (rate);
 }
 
-void Voice::setSampleRate (float sampleRate) noexcept
+void Voice::makeFreshParts (float rate) noexcept
 {
+    dco = Dco (rate, params);
+    filter = Filter (rate);
+    dcBlocker = DcBlocker();
+    dcBlocker.coefficient = dcBlockerCoefficient;
+    adsr = Adsr (rate);
+    gateEnvelope = GateEnvelope (rate);
+    glide = Glide (rate);
+}
+
+void Voice::setSampleRate (float newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
     dco.setSampleRate (sampleRate);
     filter.setSampleRate (sampleRate);
     adsr.setSampleRate (sampleRate);
     gateEnvelope.setSampleRate (sampleRate);
     glide.setSampleRate (sampleRate);
+    setUpSinceLastNote = true;
+}
 
-    // The reset starts every envelope from 0, so a voice that holds no note
-    // has nothing left to sound. It is silent at once: otherwise the notes of
-    // a chord arriving before the first rendered sample would find no free
-    // voice and all be stolen onto one.
-    if (! gate && ! sustained)
-    {
-        adsr.stage = Adsr::Stage::Idle;
-        gateEnvelope.active = 0.0f;
-    }
+void Voice::resetAfterFault() noexcept
+{
+    noteOff();
+    makeFreshParts (sampleRate);
+
+    // Fresh parts count as sounding until their first sample; these have
+    // nothing to sound.
+    adsr.stage = Adsr::Stage::Idle;
+    gateEnvelope.active = 0.0f;
 }
 
 void Voice::computeSpread (int index) noexcept
@@ -96,6 +103,8 @@ float Voice::pitchOfNote (int note) const noexcept
 
 void Voice::noteOn (int note, float newVelocity) noexcept
 {
+    setUpSinceLastNote = false;
+
     if (sendsMidi && params->midiOutBuffer != nullptr)
     {
         auto& out = *params->midiOutBuffer;
@@ -225,6 +234,16 @@ bool Voice::render (float& left, float& right) noexcept
         tickFilter (&sample, t.cutoffOffset);
 
         const float out = amplify (dcBlocker.process (sample), env, gateLevel);
+
+        // A voice whose state is no longer a finite number (or has run away)
+        // never recovers by itself, and what it adds would stay in the
+        // engine's high-pass and chorus for good: one bad note would silence
+        // the instrument. Such a voice starts afresh and adds nothing.
+        if (isBroken (out))
+        {
+            resetAfterFault();
+            return isHeld();
+        }
 
         left += out;
         right += out;

@@ -8,6 +8,7 @@
 #include "engine/VoiceTuning.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace harlune
@@ -34,8 +35,11 @@ public:
     Voice (float sampleRate, SynthParams* params, int index, bool sendsMidi) noexcept;
 
     /** Resets the parts for a new rate; every envelope starts again from 0.
-        Notes, spreads and glide position stay. A voice that holds a note
-        sounds on; one that holds none is silent at once. */
+        Notes, spreads and glide position stay. The voice counts as sounding
+        until its next rendered sample, which is silent unless it holds a
+        note; it moves the oscillators, the noise and the filter drift on all
+        the same. A voice that holds no note is free for a new one meanwhile
+        (isFree). */
     void setSampleRate (float sampleRate) noexcept;
 
     /** Sets the four spread factors from the calling thread's generator
@@ -86,12 +90,40 @@ public:
     float cutoffControl (float cutoffOffset) noexcept;
 
     /** One sample of this voice added to both accumulators (the voice is
-        mono); a silent voice adds nothing. Returns whether the voice is held
-        by its gate or the sustain pedal, silent or not. */
+        mono); a silent voice adds nothing. A voice whose state is no longer
+        finite, or whose output runs away beyond runawayLevel, adds nothing
+        either and is reset (resetAfterFault). Returns whether the voice is
+        held by its gate or the sustain pedal, silent or not. */
     bool render (float& left, float& right) noexcept;
 
-    /** Skipped by rendering, preferred by allocation, reset at note-on. */
+    /** Neither a voice's output (at most about 0.55) nor its oscillator
+        phase (0..2) comes near this unless the voice's state has run away. */
+    static constexpr float runawayLevel = 1000.0f;
+
+    /** Whether the voice's state is no longer finite or has run away, given
+        the sample it just made. A broken cutoff shows only in the filter
+        (whose output then freezes), a runaway phase only in the oscillator
+        (while the filter is closed). NaN fails every comparison. */
+    bool isBroken (float out) const noexcept
+    {
+        return ! (std::abs (out) <= runawayLevel)
+               || ! (std::abs (dco.getPhase()) <= runawayLevel)
+               || ! std::isfinite (filter.getCore().getCutoff());
+    }
+
+    /** Gives up the note (with a MIDI note-off if the voice sends MIDI) and
+        starts every part afresh and silent. The spreads, the voice tuning and
+        the sustain pedal stay. */
+    void resetAfterFault() noexcept;
+
+    /** Skipped by rendering, reset at note-on. */
     bool isSilent() const noexcept { return gateEnvelope.isSilent(); }
+
+    /** Preferred by allocation: silent, or set up for a new rate and holding
+        no note, so that its next sample will be silent anyway. Without the
+        second case a chord arriving before the first sample at a new rate
+        would find no free voice and collapse onto one. */
+    bool isFree() const noexcept { return isSilent() || (setUpSinceLastNote && ! isHeld()); }
 
     bool isHeld() const noexcept { return gate || sustained; }
 
@@ -142,6 +174,9 @@ private:
     /** A fresh voice: new parts, no note, spreads cleared. */
     void init (float sampleRate, SynthParams* params) noexcept;
 
+    /** Every part as a new voice has it. */
+    void makeFreshParts (float sampleRate) noexcept;
+
     /** The pitch of a note. Notes beyond the table (the arpeggiator's octave
         shifts can reach -24..151) continue in equal-tempered semitones from
         its nearest end instead of reading past it. */
@@ -150,6 +185,8 @@ private:
     SynthParams* params;
     VoiceTuning* tuning;
     bool sendsMidi;
+    float sampleRate = 44100.0f;
+    bool setUpSinceLastNote = false; // set up for a rate, no note-on since
 };
 
 //==============================================================================

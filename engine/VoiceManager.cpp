@@ -82,7 +82,7 @@ Voice& VoiceManager::allocateVoice (int note) noexcept
 
     for (int i = 0; i < voiceCount; ++i)
     {
-        if (voices[(size_t) i].isSilent())
+        if (voices[(size_t) i].isFree())
         {
             moveToFront (&voices[(size_t) i]);
             return voices[(size_t) i];

@@ -12,8 +12,9 @@ namespace harlune
 /** The twelve normal voices and the rules that give each note a voice.
 
     Polyphonic (more than one voice in use): a note goes to the voice that
-    already plays it, else to the lowest-numbered silent voice, else to the
-    released voice allocated longest ago, else to the oldest voice. Monophonic: every note
+    already plays it, else to the lowest-numbered free voice (Voice::isFree),
+    else to the released voice allocated longest ago, else to the oldest
+    voice. Monophonic: every note
     goes to voice 0, and a list of held notes brings back the previous note
     when the newest is released.
 

@@ -4,6 +4,11 @@
 #include "processor/ParameterIds.h"
 #include "processor/Settings.h"
 
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
 namespace harlune
 {
 
@@ -12,9 +17,89 @@ std::unique_ptr<juce::XmlElement> parseFactoryBank()
     return juce::XmlDocument (factoryBankText()).getDocumentElement();
 }
 
+namespace
+{
+    /** A folder's identity on disk, whatever way (links included) led to it. */
+    std::filesystem::path realPathOf (const juce::File& folder)
+    {
+        const std::filesystem::path path (folder.getFullPathName().toStdString());
+        std::error_code error;
+        auto real = std::filesystem::canonical (path, error);
+        return error ? path : real;
+    }
+
+    /** Walks the tree under root depth first, each folder's entries in the
+        order the file system lists them, and hands every file to visit until
+        it returns true (found). The folders of the tree itself come first;
+        links to folders are followed after them, and every folder is entered
+        once, however many links lead to it. So a link that points back up the
+        tree neither lists files twice (which would shift the program-change
+        numbers) nor makes the walk endless, and a file is always listed under
+        its own folder rather than under a link that happens to come first. */
+    class PresetTreeWalk
+    {
+    public:
+        explicit PresetTreeWalk (std::function<bool (const juce::File&)> visitFile)
+            : visit (std::move (visitFile))
+        {
+        }
+
+        void run (const juce::File& root)
+        {
+            if (! root.isDirectory())
+                return;
+
+            bool found = enter (root);
+
+            // A linked folder can hold further links; they join the list.
+            for (size_t i = 0; ! found && i < links.size(); ++i)
+                found = enter (juce::File (links[i]));
+        }
+
+    private:
+        bool enter (const juce::File& folder)
+        {
+            if (! entered.insert (realPathOf (folder)).second)
+                return false;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            {
+                const auto& file = entry.getFile();
+
+                if (! entry.isDirectory())
+                {
+                    if (visit (file))
+                        return true;
+                }
+                else if (file.isSymbolicLink())
+                {
+                    links.push_back (file.getFullPathName());
+                }
+                else if (enter (file))
+                {
+                    return true;
+                }
+            }
+
+            return false;
+        }
+
+        std::function<bool (const juce::File&)> visit;
+        std::set<std::filesystem::path> entered;
+        std::vector<juce::String> links;
+    };
+}
+
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
-    auto files = juce::File (presetFolder).findChildFiles (juce::File::findFiles, true, "*.hrlprog");
+    juce::Array<juce::File> files;
+    const auto collect = [&files] (const juce::File& file)
+    {
+        if (file.getFileName().matchesWildcard ("*.hrlprog", ! juce::File::areFileNamesCaseSensitive()))
+            files.add (file);
+        return false;
+    };
+    PresetTreeWalk (collect).run (juce::File (presetFolder));
 
     struct NaturalCaseBlindOrder
     {
@@ -30,15 +115,18 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 
 juce::File findDefaultProgramFile (const juce::String& presetFolder)
 {
-    const juce::File folder (presetFolder);
-    if (! folder.isDirectory())
-        return {};
+    juce::File found;
+    const auto isDefaultProgram = [&found] (const juce::File& file)
+    {
+        if (! file.getFileName().equalsIgnoreCase ("default.hrlprog"))
+            return false;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().equalsIgnoreCase ("default.hrlprog"))
-            return entry.getFile();
+        found = file;
+        return true;
+    };
+    PresetTreeWalk (isDefaultProgram).run (juce::File (presetFolder));
 
-    return {};
+    return found;
 }
 
 juce::String presetFileText (const juce::XmlElement& root)

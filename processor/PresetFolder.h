@@ -15,12 +15,14 @@ std::unique_ptr<juce::XmlElement> parseFactoryBank();
 
 /** Every preset file of the tree under presetFolder, in natural order of
     their full paths without regard to letter case ("Pad 2" before "Pad 10").
-    Built anew on every call. */
+    Folders reached through links count too, each folder once however many
+    links lead to it. Built anew on every call. */
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder);
 
 /** The first "default.hrlprog" (any letter case) of a depth-first walk of
-    the tree, each folder in the order the file system lists it; none if
-    there is no such file. */
+    the tree, each folder in the order the file system lists it, the folders
+    reached through links after the tree's own; none if there is no such
+    file. */
 juce::File findDefaultProgramFile (const juce::String& presetFolder);
 
 /** The text of a preset file holding one program element: XML declaration,

@@ -16,15 +16,24 @@ namespace
 }
 
 QelCore::QelCore()
+    // The framework's default buses, stereo each way, but both on from the
+    // start where the framework leaves them off. An output left off gives an
+    // instrument no sound in a host that goes by VST3's "active by default"
+    // flag, and none in the standalone application. An input left off makes
+    // the LV2 wrapper declare its ports optional and then read from them
+    // unconnected (a crash in a host that leaves them so); hosts and saved
+    // projects also know the instrument with both buses on. The instrument
+    // never reads its input: every block overwrites the buffer.
     : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo())
-                          .withOutput ("Output", juce::AudioChannelSet::stereo()))
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     // settings is a member and already open here.
     parameters = std::make_unique<ParameterStore> (*this);
     engineSampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
     midiOut = std::make_unique<MidiOutBuffer>();
     engine = std::make_unique<SynthEngine> (engineSampleRate, midiOut.get(), parameters.get(), getCallbackLock());
+    syncSourceWatch = std::make_unique<SyncSourceWatch> (*engine);
 
     if (auto bank = parseFactoryBank())
         settings.unpackBankToFolder (*bank);
@@ -332,6 +341,10 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
         if (! keepMidiMapping)
             readMidiMapXml (*xml, *parameters);
     }
+
+    // A restored sync source switches the other two off before the host
+    // reads the parameters back.
+    engine->switchOffOtherSyncSources();
 
     sendChangeMessage();
 }

@@ -120,6 +120,23 @@ private:
     Settings settings;
     std::atomic<int> midiProgramNumber { 0 };
 
+    /** Switching one arpeggiator sync source on switches the other two off
+        (SynthEngine::switchOffOtherSyncSources). Wherever the switch-on came
+        from, this does it on the message thread, after the change: a few
+        times a second it looks whether there is anything to switch off. */
+    struct SyncSourceWatch final : private juce::Timer
+    {
+        explicit SyncSourceWatch (SynthEngine& e) : engine (e) { startTimerHz (30); }
+        ~SyncSourceWatch() override { stopTimer(); }
+
+    private:
+        void timerCallback() override { engine.switchOffOtherSyncSources(); }
+        SynthEngine& engine;
+    };
+
+    // Destroyed first, so that it never reaches an engine that has gone.
+    std::unique_ptr<SyncSourceWatch> syncSourceWatch;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelCore)
 };
 

@@ -1,7 +1,5 @@
 #include "processor/TuningFile.h"
 
-#include <cmath>
-
 namespace harlune
 {
 
@@ -39,9 +37,9 @@ TuningTable parseTunText (const juce::String& text)
         const int note = parts[0].getIntValue();
         const float semitones = (float) parts[1].getDoubleValue() / 100.0f;
 
-        // A pitch that is not a finite number would silence or break the
-        // voices that play the note.
-        if (note >= 0 && note < (int) table.size() && semitones >= 0.0f && std::isfinite (semitones))
+        // Negative pitches, pitches beyond the table's range and values that
+        // are no number are skipped, like notes outside 0..127.
+        if (note >= 0 && note < (int) table.size() && SynthParams::isTuningInRange (semitones))
             table[(size_t) note] = semitones;
     }
 

@@ -11,7 +11,8 @@ using TuningTable = std::array<float, SynthParams::tuningTableSize>;
 
 /** The tuning table a .tun text describes: the note lines ("note n=cents")
     of its "[Exact Tuning]" section, or else of its "[Tuning]" section, over
-    an equal-tempered table. Anything else in the text is ignored. */
+    an equal-tempered table. Pitches outside SynthParams' tuning range are
+    skipped, and anything else in the text is ignored. */
 TuningTable parseTunText (const juce::String& text);
 
 /** Imports a .tun file into the parameter block's tuning table; a missing or

@@ -79,6 +79,7 @@ TEST (EngineConcurrency, RenderingWhileAnotherThreadChangesParametersAndAThirdRe
         for (size_t i = 0; ! audioDone.load(); i = (i + 1) % changes.size())
         {
             rig.set (changes[i].first, changes[i].second);
+            rig.engine.switchOffOtherSyncSources();   // as the processor does on its message thread
             ++changesMade;
         } });
 

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,16 @@ struct HostListener : juce::AudioProcessorListener
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        gestures.emplace_back (index, true);
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        gestures.emplace_back (index, false);
+    }
+
     /** The last value the host was told for a parameter, or -1. */
     float lastValue (int index) const
     {
@@ -62,6 +74,7 @@ struct HostListener : juce::AudioProcessorListener
     }
 
     std::vector<std::pair<int, float>> changes;
+    std::vector<std::pair<int, bool>> gestures; // index, begin
 };
 }
 
@@ -336,28 +349,45 @@ struct SynthEngineSyncSwitches : public ::testing::Test
 TEST_F (SynthEngineSyncSwitches, ClockSyncOnSwitchesTheTriggerOff)
 {
     rig.set ("miditriggerarp16sync", 1.0f);
+    rig.engine.switchOffOtherSyncSources();
     ASSERT_TRUE (params.midiTriggerArp16);
     ASSERT_TRUE (clock.isExternalSync());
 
     rig.set ("midiclocksync", 1.0f);
 
+    // The engine follows at once...
     EXPECT_TRUE (params.midiClockSync);
     EXPECT_FALSE (params.midiTriggerArp16);
     EXPECT_FALSE (params.hostSync);
+    EXPECT_TRUE (clock.isExternalSync());
+
+    // ...the other parameter once the change is over, as the owner calls.
+    EXPECT_EQ (1.0f, rig.value ("miditriggerarp16sync"));
+    rig.engine.switchOffOtherSyncSources();
+
     EXPECT_EQ (0.0f, rig.value ("miditriggerarp16sync"));
     EXPECT_EQ (0.0f, rig.value ("hostsync"));
     EXPECT_EQ (1.0f, rig.value ("midiclocksync"));
     EXPECT_EQ (0.0f, host.lastValue (ParameterIndex::miditriggerarp16sync));
+    EXPECT_TRUE (params.midiClockSync);
     EXPECT_TRUE (clock.isExternalSync());
-    EXPECT_EQ (str ("midiclocksync"), rig.engine.getLastChangedParameterId());
+    EXPECT_EQ (str ("midiclocksync"), rig.engine.getLastChangedParameterId()) << "the user's change, for MIDI learn";
+
+    // The switch-off is a gesture of its own, so the host records it as an
+    // edit.
+    const std::vector<std::pair<int, bool>> gesture { { ParameterIndex::miditriggerarp16sync, true },
+                                                      { ParameterIndex::miditriggerarp16sync, false } };
+    EXPECT_EQ (gesture, host.gestures);
 }
 
 TEST_F (SynthEngineSyncSwitches, HostSyncOnLeavesExternalSyncOff)
 {
     rig.set ("midiclocksync", 1.0f);
+    rig.engine.switchOffOtherSyncSources();
     ASSERT_TRUE (clock.isExternalSync());
 
     rig.set ("hostsync", 1.0f);
+    rig.engine.switchOffOtherSyncSources();
 
     EXPECT_TRUE (params.hostSync);
     EXPECT_FALSE (params.midiClockSync);
@@ -372,6 +402,7 @@ TEST_F (SynthEngineSyncSwitches, ValueBelowHalfSwitchesTheOthersOffButNotItself)
 {
     rig.set ("hostsync", 1.0f);
     rig.set ("miditriggerarp16sync", 0.3f);
+    rig.engine.switchOffOtherSyncSources();
 
     EXPECT_FALSE (params.hostSync);
     EXPECT_FALSE (params.midiTriggerArp16);
@@ -383,14 +414,44 @@ TEST_F (SynthEngineSyncSwitches, ValueBelowHalfSwitchesTheOthersOffButNotItself)
 TEST_F (SynthEngineSyncSwitches, SwitchingOffTouchesNoOtherSource)
 {
     rig.set ("midiclocksync", 1.0f);
+    rig.engine.switchOffOtherSyncSources();
     host.changes.clear();
 
     rig.set ("midiclocksync", 0.0f);
+    rig.engine.switchOffOtherSyncSources();
 
     EXPECT_FALSE (params.midiClockSync);
     EXPECT_FALSE (clock.isExternalSync());
     ASSERT_EQ (1u, host.changes.size());
     EXPECT_EQ (ParameterIndex::midiclocksync, host.changes[0].first);
+}
+
+TEST_F (SynthEngineSyncSwitches, ASwitchOnThatALaterOneOvertookStaysOff)
+{
+    // While the audio thread renders, changes from elsewhere wait and are
+    // applied in parameter order, not in the order they were made: host sync
+    // (switched on first) is applied after clock sync (switched on later).
+    std::promise<void> holding, done;
+    std::thread audio ([&]
+                       {
+        const juce::ScopedLock sl (rig.lock);
+        holding.set_value();
+        done.get_future().wait(); });
+    holding.get_future().wait();
+
+    rig.set ("hostsync", 1.0f);
+    rig.set ("midiclocksync", 1.0f);
+    done.set_value();
+    audio.join();
+
+    rig.renderBlock (1);
+    EXPECT_TRUE (params.midiClockSync);
+    EXPECT_FALSE (params.hostSync);
+
+    rig.engine.switchOffOtherSyncSources();
+    EXPECT_EQ (1.0f, rig.value ("midiclocksync"));
+    EXPECT_EQ (0.0f, rig.value ("hostsync"));
+    EXPECT_TRUE (params.midiClockSync);
 }
 
 //==============================================================================
@@ -887,10 +948,18 @@ TEST (SynthEngineRateChange, AChordRightAfterARateChangeGetsOneVoicePerNote)
         for (int note : { 60, 64, 67 })
             rig.noteOn (note);
 
-        int gated = 0;
+        // Voices 0, 1 and 2 play the chord; the others still owe the one
+        // silent sample that a rate set-up gives every voice.
+        const auto& voices = rig.engine.getVoiceManager();
         for (int v = 0; v < 12; ++v)
-            gated += rig.engine.getVoiceManager().getVoice (v).gate ? 1 : 0;
-        EXPECT_EQ (3, gated) << (changeRate ? "after a rate change" : "fresh engine");
+        {
+            EXPECT_EQ (v < 3, voices.getVoice (v).gate) << v << (changeRate ? " after a rate change" : " fresh engine");
+            EXPECT_FALSE (voices.getVoice (v).isSilent()) << v;
+        }
+
+        rig.renderBlock (1);
+        for (int v = 3; v < 12; ++v)
+            EXPECT_TRUE (voices.getVoice (v).isSilent()) << v;
     }
 }
 

@@ -97,15 +97,46 @@ TEST (TuningTableXml, PartialSurplusMissingAndOddlyCasedInput)
 
     juce::String many ("<program><tuningtable>");
     for (int i = 0; i < 200; ++i)
-        many << "<entry tuning='" << (i + 1000) << "'/>";
+        many << "<entry tuning='" << (i + 10) << "'/>";
     many << "</tuningtable></program>";
     params.readTuningTableXml (*juce::parseXML (many));
-    EXPECT_EQ (1000.0f, params.tuningTable[0]);
-    EXPECT_EQ (1127.0f, params.tuningTable[127]);
+    EXPECT_EQ (10.0f, params.tuningTable[0]);
+    EXPECT_EQ (137.0f, params.tuningTable[127]);
 
     // No table at all: nothing changes.
     params.readTuningTableXml (*parse ("<program><voicetunings/></program>"));
-    EXPECT_EQ (1000.0f, params.tuningTable[0]);
+    EXPECT_EQ (10.0f, params.tuningTable[0]);
+}
+
+TEST (TuningTableXml, PitchesOutsideTheTablesRangeKeepTheEqualTemperedPitch)
+{
+    struct Case
+    {
+        const char* tuning;
+        float expected;
+    };
+    const Case cases[] = {
+        { "0", 0.0f },
+        { "160", 160.0f },
+        { "61.25", 61.25f },
+        { "-0.5", 60.0f },
+        { "160.01", 60.0f },
+        { "10000", 60.0f },
+        { "1e300", 60.0f },
+        { "nan", 60.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SynthParams params (44100.0f, nullptr);
+        juce::String text ("<program><tuningtable>");
+        for (int n = 0; n < 128; ++n)
+            text << "<entry tuning='" << (n == 60 ? juce::String (c.tuning) : juce::String (n)) << "'/>";
+        text << "</tuningtable></program>";
+
+        params.readTuningTableXml (*juce::parseXML (text));
+        EXPECT_EQ (c.expected, params.tuningTable[60]) << c.tuning;
+    }
 }
 
 TEST (VoiceTuningXml, WritesRawValuesOnly)

@@ -107,8 +107,9 @@ TEST (Voice, StartsUnheldOnNote60WithTheGlideAt42)
     EXPECT_EQ (0.0f, voice.velocity);
     EXPECT_EQ (42.0f, voice.glide.value);
     EXPECT_EQ (0.9997002f, voice.dcBlocker.coefficient);
-    EXPECT_EQ (Adsr::Stage::Idle, voice.adsr.stage);
-    EXPECT_TRUE (voice.isSilent()) << "a voice without a note is free for the first note";
+    EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
+    EXPECT_FALSE (voice.isSilent()) << "counts as sounding until its first rendered sample";
+    EXPECT_TRUE (voice.isFree()) << "but a first note may take it";
 }
 
 TEST (Voice, VoicesSixApartShareATuning)
@@ -644,26 +645,41 @@ TEST (Voice, EnvelopeVcaFollowsTheEnvelopeAndGateVcaIgnoresIt)
     }
 }
 
-TEST (Voice, SampleRateChangeKeepsHeldNotesAwakeAndFreesTheRest)
+TEST (Voice, SampleRateChangeWakesTheVoiceForOneSilentSampleAndKeepsItsNote)
 {
     PlayableParams fixture;
     Voice voice (rate, &fixture.params, 0, false);
     playAndSilence (voice, 64);
 
     voice.setSampleRate (96000.0f);
-    EXPECT_TRUE (voice.isSilent());
+    EXPECT_FALSE (voice.isSilent());
+    EXPECT_TRUE (voice.isFree());
     EXPECT_EQ (64, voice.lastNote);
     EXPECT_EQ (64.0f, voice.glide.value);
     EXPECT_EQ (96000.0f * 3.5f, voice.adsr.timeScale);
     EXPECT_EQ (700.0f / 96000.0f, voice.gateEnvelope.attackStep);
 
+    // Its next sample is silent but runs the oscillators and the filter.
+    const float phase = voice.dco.getPhase();
+    EXPECT_EQ (0.0f, renderOnce (voice));
+    EXPECT_NE (phase, voice.dco.getPhase());
+    EXPECT_TRUE (voice.isSilent());
+
     // A held note restarts its envelope from 0 at the new rate and sounds on.
     voice.noteOn (67, 1.0f);
     voice.setSampleRate (48000.0f);
     EXPECT_FALSE (voice.isSilent());
+    EXPECT_FALSE (voice.isFree());
     EXPECT_TRUE (voice.gate);
     EXPECT_EQ (Adsr::Stage::Attack, voice.adsr.stage);
     EXPECT_EQ (0.0, voice.adsr.level);
+
+    // Released before its first sample at the new rate, it has nothing left
+    // to sound: free, and silent after that sample.
+    voice.noteOff();
+    EXPECT_TRUE (voice.isFree());
+    EXPECT_EQ (0.0f, renderOnce (voice));
+    EXPECT_TRUE (voice.isSilent());
 }
 
 //==============================================================================
@@ -739,5 +755,59 @@ TEST (Voice, NoNanInfinityOrDenormalForAnyNoteWithExtremeSettings)
                 }
             }
         }
+    }
+}
+
+TEST (Voice, AVoiceWhoseStateBreaksStartsAfreshAndPlaysOn)
+{
+    // Pitches far outside the tuning table's range, as a table written with
+    // plain stores could still hold: each breaks the voice a different way,
+    // and before, the voice stayed broken for every later note.
+    struct Case
+    {
+        const char* what;
+        float pitch;
+    };
+
+    const Case cases[] = {
+        { "the cutoff turns NaN and the filter freezes", 1560.0f },
+        { "the oscillator phase runs away", 10000.0f },
+        { "NaN everywhere", 1.0e6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PlayableParams fixture;
+        SynthParams& p = fixture.params;
+        p.keyboardFollow = 1.0f;
+        p.tuningTable[60] = c.pitch;
+
+        Voice voice (rate, &p, 3, true);
+        const auto spread = voice.pitchSpread;
+        voice.noteOn (60, 1.0f);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            const float out = renderOnce (voice);
+            ASSERT_TRUE (std::abs (out) < 1.0f) << "sample " << i << ": " << out;
+        }
+
+        // Given up, with its note-off at the MIDI output; the spread stays.
+        EXPECT_TRUE (voice.isSilent());
+        EXPECT_FALSE (voice.gate);
+        EXPECT_EQ (spread, voice.pitchSpread);
+        const auto events = takeEvents (fixture.midiOut);
+        ASSERT_EQ (2u, events.size());
+        EXPECT_EQ (0x90, events[0].status);
+        EXPECT_EQ ((MidiEvent { 0x80, 60, 127, 0 }), events[1]);
+
+        voice.noteOn (64, 1.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < 4000; ++i)
+            peak = std::max (peak, std::abs (renderOnce (voice)));
+
+        EXPECT_GT (peak, 0.05f);
+        EXPECT_LT (peak, 1.0f);
     }
 }

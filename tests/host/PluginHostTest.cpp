@@ -317,6 +317,60 @@ TEST_P (PluginHostTest, StateChunkRoundTrips)
     EXPECT_NEAR (1.0f, secondByName["dco saw enabled"]->getValue(), 1e-6f); // untouched, still its default
 }
 
+TEST_P (PluginHostTest, TheHostSeesTheSyncSourcesSwitchEachOtherOff)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+
+    auto byName = parametersByName (*instance);
+    auto* trigger = byName["trigger arp by midi channel 16"];
+    auto* clock = byName["clock sync"];
+    auto* hostSync = byName["host sync"];
+    ASSERT_TRUE (trigger != nullptr && clock != nullptr && hostSync != nullptr);
+
+    // The host plays on and runs its message thread; the plug-in switches
+    // the other sources off on its own message thread a little later.
+    Player player (*instance);
+    const auto settle = [&]
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 300;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            player.play();
+            harlune::test::dispatchPendingMessages();
+            juce::Thread::sleep (2);
+        }
+    };
+
+    // A user's edit as a host applies it: a gesture, then the next blocks.
+    const auto edit = [&] (juce::AudioProcessorParameter* parameter, float value)
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (value);
+        parameter->endChangeGesture();
+        settle();
+    };
+
+    edit (trigger, 0.9f);
+    edit (clock, 0.8f);
+    EXPECT_EQ (0.0f, trigger->getValue());
+    EXPECT_NEAR (0.8f, clock->getValue(), 1e-6f);
+    EXPECT_EQ (0.0f, hostSync->getValue());
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    edit (hostSync, 0.7f);
+    EXPECT_EQ (0.0f, clock->getValue());
+    EXPECT_NEAR (0.7f, hostSync->getValue(), 1e-6f);
+
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    settle();
+    EXPECT_EQ (0.0f, trigger->getValue());
+    EXPECT_NEAR (0.8f, clock->getValue(), 1e-6f);
+    EXPECT_EQ (0.0f, hostSync->getValue());
+}
+
 // Before any copy of JUCE in this process opens the display.
 const bool xErrorsIgnored = (harlune::test::ignoreXErrors(), true);
 

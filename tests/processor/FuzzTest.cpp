@@ -244,7 +244,7 @@ struct FuzzTest : test::CoreFixture
         }
 
         for (int note = 0; note < SynthParams::tuningTableSize; ++note)
-            if (! std::isfinite (tuningTable()[note]))
+            if (! SynthParams::isTuningInRange (tuningTable()[note]))
                 return "tuning of note " + juce::String (note) + " = " + juce::String (tuningTable()[note]);
 
         for (int i = 0; i < VoiceTuningList::count; ++i)

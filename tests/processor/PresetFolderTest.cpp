@@ -1,10 +1,16 @@
 #include "processor/PresetFolder.h"
 #include "processor/ParameterIds.h"
+#include "processor/QelCore.h"
 #include "processor/Settings.h"
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <set>
+#include <thread>
 
 using namespace harlune;
 using harlune::test::str;
@@ -28,6 +34,33 @@ int countFolders (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findDirectories, true).size();
 }
+
+/** Runs fn on a thread of its own. A walk caught in a loop of links never
+        returns, so after a generous deadline the whole test program stops
+        with a failure instead of hanging. */
+template <typename Fn>
+auto returnsInTime (Fn&& fn)
+{
+    std::packaged_task<decltype (fn())()> task (std::forward<Fn> (fn));
+    auto result = task.get_future();
+    std::thread worker (std::move (task));
+
+    if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        std::fprintf (stderr, "The walk of the preset folder did not end within 30 s\n");
+        std::_Exit (1);
+    }
+
+    worker.join();
+    return result.get();
+}
+
+/** A preset tree with a few files and links between its folders. */
+struct LinkedTree
+{
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> links; // link, target
+};
 }
 
 TEST_F (PresetFolderTest, FirstStartUnpacksTheWholeBank)
@@ -142,4 +175,94 @@ TEST_F (PresetFolderTest, NaturalCaseBlindOrderAndTheDefaultProgram)
     EXPECT_EQ (folder.getChildFile ("c/d/Default.HRLPROG"), findDefaultProgramFile (folder.getFullPathName()));
     EXPECT_EQ (juce::File(), findDefaultProgramFile (folder.getChildFile ("a").getFullPathName()));
     EXPECT_EQ (juce::File(), findDefaultProgramFile (folder.getChildFile ("missing").getFullPathName()));
+}
+
+//==============================================================================
+// Links between folders: each folder is walked once, however many links lead
+// to it, so links that point back up the tree neither repeat files (which
+// would shift the program-change numbers) nor make the walk endless.
+
+TEST_F (PresetFolderTest, LinksToFoldersAlreadyWalkedAddNothing)
+{
+    const LinkedTree trees[] = {
+        { "a link back up to the preset folder", { { "Pads/up", ".." } } },
+        { "two links back up", { { "Pads/up", ".." }, { "Leads/up", ".." } } },
+        { "two folders linking to each other", { { "Pads/toLeads", "../Leads" }, { "Leads/toPads", "../Pads" } } },
+        { "a link deep down to the top", { { "Pads/Soft/Warm/top", "../../.." } } },
+        { "a second way into a folder", { { "Pads/alsoLeads", "../Leads" } } },
+        { "a link to itself", { { "Pads/self", "." } } },
+    };
+
+    for (const auto& tree : trees)
+    {
+        SCOPED_TRACE (tree.what);
+        test::ScratchFolder scratch;
+        const auto& folder = scratch.folder;
+
+        for (const char* name : { "Init.hrlprog", "Pads/Glass.hrlprog", "Pads/Soft/Warm/Velvet.hrlprog",
+                                  "Leads/Saw.hrlprog", "Leads/default.hrlprog" })
+            ASSERT_TRUE (folder.getChildFile (name).create());
+
+        for (const auto& [link, target] : tree.links)
+            ASSERT_TRUE (folder.getChildFile (link).getParentDirectory().createDirectory()
+                         && juce::File::createSymbolicLink (folder.getChildFile (link), target, true))
+                << link;
+
+        const auto files = returnsInTime ([&]
+                                          { return listPresetFiles (folder.getFullPathName()); });
+        EXPECT_EQ (folder.getChildFile ("Leads/default.hrlprog").getFullPathName(),
+                   returnsInTime ([&]
+                                  { return findDefaultProgramFile (folder.getFullPathName()); })
+                       .getFullPathName());
+
+        if (files.size() != 5)
+        {
+            ADD_FAILURE() << files.size() << " files listed instead of 5";
+            continue;
+        }
+
+        juce::StringArray names;
+        for (const auto& file : files)
+            names.add (file.getRelativePathFrom (folder));
+
+        EXPECT_EQ (str ("Init.hrlprog, Leads/default.hrlprog, Leads/Saw.hrlprog, Pads/Glass.hrlprog, "
+                        "Pads/Soft/Warm/Velvet.hrlprog"),
+                   names.joinIntoString (", "));
+    }
+}
+
+TEST_F (PresetFolderTest, ALinkedFolderOutsideThePresetFolderIsListed)
+{
+    test::ScratchFolder scratch;
+    const auto presets = scratch.folder.getChildFile ("presets");
+    const auto shared = scratch.folder.getChildFile ("shared");
+    ASSERT_TRUE (presets.getChildFile ("Pads/Glass.hrlprog").create());
+    ASSERT_TRUE (shared.getChildFile ("Bells/Chime.hrlprog").create());
+    ASSERT_TRUE (shared.createSymbolicLink (presets.getChildFile ("Shared"), true));
+    // ...and a link from there back into the preset folder.
+    ASSERT_TRUE (presets.createSymbolicLink (shared.getChildFile ("Bells/presets"), true));
+
+    juce::StringArray names;
+    for (const auto& file : returnsInTime ([&]
+                                           { return listPresetFiles (presets.getFullPathName()); }))
+        names.add (file.getRelativePathFrom (presets));
+
+    EXPECT_EQ (str ("Pads/Glass.hrlprog, Shared/Bells/Chime.hrlprog"), names.joinIntoString (", "));
+}
+
+TEST_F (PresetFolderTest, TheProcessorStartsWithLinksBackUpInItsPresetFolder)
+{
+    // Construction looks for the default program, so a walk that never ends
+    // would freeze the host while it loads the plug-in.
+    const auto folder = defaultPresetFolder();
+    ASSERT_TRUE (folder.getChildFile ("Pads/Glass.hrlprog").create());
+    ASSERT_TRUE (folder.getChildFile ("Leads/Saw.hrlprog").create());
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Pads/up"), "..", true));
+    ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Leads/up"), "..", true));
+
+    const auto numPresets = returnsInTime ([]
+                                           {
+        QelCore core;
+        return listPresetFiles (core).size(); });
+    EXPECT_EQ (2, numPresets);
 }

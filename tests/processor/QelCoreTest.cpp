@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace harlune;
@@ -168,6 +171,91 @@ struct QelCoreTest : ::testing::Test
     std::unique_ptr<QelCore> core;
     juce::AudioBuffer<float> audio;
 };
+}
+
+//==============================================================================
+TEST_F (QelCoreTest, AnAbsurdTuningForOneNoteNeverSilencesTheInstrument)
+{
+    // Played through the processor: the retuned note, then ordinary notes,
+    // which must sound as ever (before, every later note gave NaN or values
+    // near 1e18 until the plug-in was loaded anew).
+    const auto hostChunkWith10000Semitones = [] (QelCore& c)
+    {
+        auto state = c.createStateXml ({});
+        auto* table = state->getChildByName ("programs")->getChildElement (0)->getChildByName ("tuningtable");
+        table->getChildElement (60)->setAttribute ("tuning", 10000.0);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+        c.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    };
+
+    const auto tunFileWith100000000Cents = [] (QelCore& c)
+    {
+        test::ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("wild.tun");
+        ASSERT_TRUE (file.replaceWithText ("[Tuning]\nnote 60=100000000\n"));
+        c.loadTuningFile (file);
+    };
+
+    // The editor writes the table with plain stores; the voices cope.
+    const auto writtenIntoTheTable = [] (QelCore& c)
+    { c.getSynthParams()->tuningTable[60] = 10000.0f; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (QelCore&)> retune;
+    };
+
+    const Case cases[] = {
+        { "host chunk", hostChunkWith10000Semitones },
+        { ".tun file", tunFileWith100000000Cents },
+        { "table written directly", writtenIntoTheTable },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        core = makeCore();
+        c.retune (*core);
+
+        const auto play = [this] (std::initializer_list<int> notes, int blocks)
+        {
+            for (const int note : notes)
+                run ({ { noteOn (1, note, 100), 0 } });
+
+            float peak = 0.0f;
+            double sumOfSquares = 0.0;
+            int nonFinite = 0;
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                run ({});
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float x = audio.getSample (0, i);
+                    if (! std::isfinite (x))
+                        ++nonFinite;
+                    else
+                        peak = std::max (peak, std::abs (x));
+                    sumOfSquares += (double) x * (double) x;
+                }
+            }
+
+            for (const int note : notes)
+                run ({ { noteOff (1, note), 0 } });
+
+            EXPECT_EQ (0, nonFinite);
+            EXPECT_LT (peak, 1.0f);
+            return std::sqrt (sumOfSquares / (blocks * blockSize));
+        };
+
+        play ({ 60 }, 200);
+        for (int b = 0; b < 200; ++b)
+            run ({});
+
+        EXPECT_GT (play ({ 48, 52, 55, 60 }, 200), 0.02) << "later notes sound";
+    }
 }
 
 //==============================================================================
@@ -635,6 +723,75 @@ TEST_F (QelCoreTest, OnlyAStereoOutputRenders)
 }
 
 //==============================================================================
+TEST_F (QelCoreTest, ASyncSourceSwitchedOnInTheAudioCallbackSwitchesTheOthersOffOnTheMessageThread)
+{
+    struct HostView final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "value", value, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "begin", 0.0f, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            if (index == ParameterIndex::miditriggerarp16sync)
+                events.push_back ({ "end", 0.0f, juce::MessageManager::existsAndIsCurrentThread() });
+        }
+
+        struct Event
+        {
+            std::string what;
+            float value;
+            bool onMessageThread;
+        };
+
+        std::vector<Event> events;
+    } host;
+
+    set (ParameterIds::miditriggerarp16sync, 1.0f);
+    test::runMessageThreadFor (100);
+    core->addListener (&host);
+
+    // The host's automation switches clock sync on inside its audio callback.
+    std::thread callback ([this]
+                          {
+        set (ParameterIds::midiclocksync, 1.0f);
+        run ({}); });
+    callback.join();
+
+    // The engine follows at once; the trigger's parameter stays on until the
+    // message thread switches it off, as an edit of its own.
+    EXPECT_TRUE (params().midiClockSync);
+    EXPECT_FALSE (params().midiTriggerArp16);
+    EXPECT_EQ (1.0f, value (ParameterIds::miditriggerarp16sync));
+    EXPECT_TRUE (host.events.empty());
+
+    test::runMessageThreadFor (200);
+    EXPECT_EQ (0.0f, value (ParameterIds::miditriggerarp16sync));
+    EXPECT_EQ (1.0f, value (ParameterIds::midiclocksync));
+    EXPECT_TRUE (params().midiClockSync);
+
+    ASSERT_EQ (3u, host.events.size());
+    EXPECT_EQ ("begin", host.events[0].what);
+    EXPECT_EQ ("value", host.events[1].what);
+    EXPECT_EQ (0.0f, host.events[1].value);
+    EXPECT_EQ ("end", host.events[2].what);
+    for (const auto& e : host.events)
+        EXPECT_TRUE (e.onMessageThread) << e.what;
+
+    core->removeListener (&host);
+}
+
+//==============================================================================
 TEST_F (QelCoreTest, FrameworkOverrides)
 {
     EXPECT_EQ (str ("QEL-HARLUNE-V2"), core->getName());
@@ -652,12 +809,17 @@ TEST_F (QelCoreTest, FrameworkOverrides)
     core->changeProgramName (3, "Glass Pad");
     EXPECT_EQ (str ("Glass Pad"), core->getCurrentProgramName());
 
+    // Stereo each way and both on from the start, as hosts and saved
+    // projects know the buses (the framework's default leaves them off).
     ASSERT_EQ (1, core->getBusCount (true));
     ASSERT_EQ (1, core->getBusCount (false));
-    EXPECT_EQ (str ("Input"), core->getBus (true, 0)->getName());
-    EXPECT_EQ (str ("Output"), core->getBus (false, 0)->getName());
-    EXPECT_EQ (juce::AudioChannelSet::stereo(), core->getBus (true, 0)->getCurrentLayout());
-    EXPECT_EQ (juce::AudioChannelSet::stereo(), core->getBus (false, 0)->getCurrentLayout());
+    for (const auto* bus : { core->getBus (true, 0), core->getBus (false, 0) })
+    {
+        EXPECT_EQ (str (bus->isInput() ? "Input" : "Output"), bus->getName());
+        EXPECT_EQ (juce::AudioChannelSet::stereo(), bus->getDefaultLayout());
+        EXPECT_EQ (juce::AudioChannelSet::stereo(), bus->getCurrentLayout());
+        EXPECT_TRUE (bus->isEnabledByDefault());
+    }
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     EXPECT_EQ (str ("1"), core->getInputChannelName (0));

@@ -4,6 +4,7 @@
 
 #include "processor/PresetFolder.h"
 #include "support/CoreFixture.h"
+#include "support/MessageLoop.h"
 
 #include <map>
 
@@ -26,6 +27,7 @@ TEST_F (StateTest, HostStateRoundTripWithTheValuesThatDoNotTravel)
     for (auto* parameter : core->getParameters())
         parameter->setValueNotifyingHost ((float) ((i++ * 37) % 100 + 1) / 101.0f);
     set (ParameterIds::arpnotloadsettings, 0.2f); // on, it would keep the arpeggiator group
+    test::runMessageThreadFor (100);              // the last sync source switched on switches the others off
 
     core->changeProgramName (0, "Round Trip");
     tuningTable()[60] = 60.25f;
@@ -193,6 +195,29 @@ TEST_F (StateTest, LockedArpeggiatorKeepsItsSettingsThroughARestore)
     EXPECT_FLOAT_EQ (0.3f, value (ParameterIds::volume));
 }
 
+TEST_F (StateTest, ARestoredSyncSourceSwitchesTheOthersOffBeforeTheRestoreReturns)
+{
+    // A host reads the parameters back right after a restore, so the
+    // exclusion cannot wait for the message thread. Restored in the order
+    // trigger, clock, host: host sync, restored last, stays.
+    set (ParameterIds::midiclocksync, 1.0f);
+    test::runMessageThreadFor (100);
+
+    auto xml = core->createStateXml ({});
+    auto* program = xml->getChildByName ("programs")->getChildElement (0);
+    program->setAttribute ("miditriggerarp16sync", 1.0);
+    program->setAttribute ("midiclocksync", 0.0);
+    program->setAttribute ("hostsync", 1.0);
+
+    restoreHostState (pack (*xml));
+
+    EXPECT_EQ (0.0f, value (ParameterIds::miditriggerarp16sync));
+    EXPECT_EQ (0.0f, value (ParameterIds::midiclocksync));
+    EXPECT_EQ (1.0f, value (ParameterIds::hostsync));
+    EXPECT_TRUE (core->getSynthParams()->hostSync);
+    EXPECT_FALSE (core->getSynthParams()->midiTriggerArp16);
+}
+
 TEST_F (StateTest, KeepMidiMappingDecidesWhetherTheMapIsRead)
 {
     const auto state = pack ("<qel><programs><program/></programs>"
@@ -324,7 +349,7 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
     EXPECT_EQ (0.0f, tuningTable()[0]);
     EXPECT_EQ (1.0f, tuningTable()[1]);
     EXPECT_EQ (2.0f, tuningTable()[2]);
-    EXPECT_EQ (1.0e30f, tuningTable()[3]);
+    EXPECT_EQ (3.0f, tuningTable()[3]); // finite, but far beyond the table's range
 
     const auto& t = voiceTuning (0);
     EXPECT_EQ (0.5f, t.cutoff);

@@ -46,8 +46,12 @@ TEST (TuningFile, NoteLines)
         { "basefreq=440", 0, 0.0f },
         { "note 60=1e40", 60, 60.0f }, // not a finite pitch
         { "note 60=nan", 60, 60.0f },
-        { "note =6050", 0, 60.5f },     // no number reads as note 0
-        { "notenote 5=777", 5, 7.77f }, // every "note" is removed
+        { "note 60=0", 60, 0.0f }, // the range of pitches: 0..160 semitones
+        { "note 60=16000", 60, 160.0f },
+        { "note 60=16001", 60, 60.0f },
+        { "note 60=100000000", 60, 60.0f }, // would break every later note
+        { "note =6050", 0, 60.5f },         // no number reads as note 0
+        { "notenote 5=777", 5, 7.77f },     // every "note" is removed
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 // Runs the messages waiting on the JUCE message queue of the test's thread
 // (the message thread, see TestMain.cpp).
 
+#include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -21,6 +22,18 @@ inline void dispatchPendingMessages()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
+    }
+}
+
+/** Runs the message thread for a while, timers included. */
+inline void runMessageThreadFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        dispatchPendingMessages();
+        juce::Thread::sleep (1);
     }
 }
 
