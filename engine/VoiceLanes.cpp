@@ -381,6 +381,14 @@ void VoiceLanes::finishVoices (const SynthParams& p, int numLanes, float& left, 
 
         const float out = voice.amplify (voice.dcBlocker.process (block.filterOutput[l]), envelopes[(size_t) l], gateLevels[(size_t) l]);
 
+        // As in the scalar render: a voice whose state has broken starts
+        // afresh and adds nothing.
+        if (voice.isBroken (out))
+        {
+            voice.resetAfterFault();
+            continue;
+        }
+
         left += out;
         right += out;
     }
