@@ -1,12 +1,17 @@
 // What the sound engine costs at 48 kHz. Each iteration renders one block of
 // 512 samples. Counters: realtime = seconds of audio per second of CPU time;
 // core = share of one core that real-time playback takes; voice_sample = CPU
-// time per voice and sample.
+// time per voice and sample. Every case runs twice, with the scalar voices
+// and with the SIMD lanes; the label names the lanes' instruction set, which
+// HARLUNE_LANE_TARGET (portable, ssse3, sse4, avx2, avx512) can lower.
 
 #include "harness/EngineRig.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace harlune;
@@ -49,6 +54,40 @@ void holdNotes (EngineRig& rig, int count)
     rig.renderBlock (blockSize * 10); // past the attack
 }
 
+enum class VoicePath
+{
+    scalar,
+    lanes
+};
+
+/** Applies HARLUNE_LANE_TARGET once, before the first engine is built. */
+void applyForcedTarget()
+{
+    static const bool applied = []
+    {
+        if (const char* forced = std::getenv ("HARLUNE_LANE_TARGET"))
+        {
+            const char* names[numLaneTargets] = { "portable", "ssse3", "sse4", "avx2", "avx512" };
+            for (int t = 0; t < numLaneTargets; ++t)
+                if (std::strcmp (forced, names[t]) == 0)
+                    VoiceLanes::forceTarget (t);
+        }
+        return true;
+    }();
+    (void) applied;
+}
+
+void usePath (EngineRig& rig, VoicePath path)
+{
+    rig.engine.getParams().referenceRendering = path == VoicePath::scalar;
+}
+
+std::string pathLabel (EngineRig& rig, VoicePath path)
+{
+    return path == VoicePath::scalar ? std::string ("scalar")
+                                     : std::string ("lanes ") + VoiceLanes::targetName (rig.engine.getVoiceManager().getLanes().getTarget());
+}
+
 void addCounters (benchmark::State& state, int voices)
 {
     const double audioSeconds = blockSize / (double) sampleRate;
@@ -66,7 +105,10 @@ void addCounters (benchmark::State& state, int voices)
 static void VoiceManagerVoices (benchmark::State& state)
 {
     const int voices = (int) state.range (0);
+    const auto path = (VoicePath) state.range (1);
+    applyForcedTarget();
     EngineRig rig (sampleRate);
+    usePath (rig, path);
     setPatch (rig);
     holdNotes (rig, voices);
 
@@ -84,27 +126,43 @@ static void VoiceManagerVoices (benchmark::State& state)
     }
 
     addCounters (state, voices);
+    state.SetLabel (pathLabel (rig, path));
 }
-BENCHMARK (VoiceManagerVoices)->Arg (1)->Arg (6)->Arg (12);
+BENCHMARK (VoiceManagerVoices)->ArgsProduct ({ { 1, 6, 12 }, { (int) VoicePath::scalar, (int) VoicePath::lanes } });
 
-enum class EngineCase
+struct EngineCase
 {
-    idle,
-    twelveVoices,
-    arpeggiator
+    const char* label;
+    int voices;
+    bool chorus;
+    bool arpeggiator;
+};
+
+const EngineCase engineCases[] = {
+    { "at rest, chorus on", 0, true, false },
+    { "at rest, chorus off", 0, false, false },
+    { "1 voice", 1, true, false },
+    { "6 voices", 6, true, false },
+    { "12 voices", 12, true, false },
+    { "12 voices, chorus off", 12, false, false },
+    { "arpeggiator", 12, true, true },
 };
 
 /** The whole engine as the processor renders it: LFO, voices or
-    arpeggiator, high-pass, volume and both choruses. */
+    arpeggiator, high-pass, volume and (unless the case says otherwise) both
+    choruses. */
 static void WholeEngine (benchmark::State& state)
 {
-    const auto which = (EngineCase) state.range (0);
+    const auto& which = engineCases[state.range (0)];
+    const auto path = (VoicePath) state.range (1);
+    applyForcedTarget();
     EngineRig rig (sampleRate);
+    usePath (rig, path);
     setPatch (rig);
-    rig.set ("chorus1enable", 1.0f);
-    rig.set ("chorus2enable", 1.0f);
+    rig.set ("chorus1enable", which.chorus ? 1.0f : 0.0f);
+    rig.set ("chorus2enable", which.chorus ? 1.0f : 0.0f);
 
-    if (which == EngineCase::arpeggiator)
+    if (which.arpeggiator)
     {
         rig.set ("arpenabled", 1.0f);
         rig.set ("arprate", 0.7f);
@@ -112,7 +170,7 @@ static void WholeEngine (benchmark::State& state)
         rig.set ("vcamode", 1.0f); // every step takes the next voice; releases overlap
     }
 
-    holdNotes (rig, which == EngineCase::idle ? 0 : 12);
+    holdNotes (rig, which.voices);
     std::vector<float> left (blockSize), right (blockSize);
 
     for (auto _ : state)
@@ -121,8 +179,9 @@ static void WholeEngine (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
 
-    addCounters (state, which == EngineCase::twelveVoices ? 12 : 0);
-    state.SetLabel (which == EngineCase::idle ? "idle" : which == EngineCase::twelveVoices ? "12 voices"
-                                                                                           : "arpeggiator");
+    addCounters (state, which.arpeggiator ? 0 : which.voices);
+    state.SetLabel (std::string (which.label) + ", " + pathLabel (rig, path));
 }
-BENCHMARK (WholeEngine)->Arg ((int) EngineCase::idle)->Arg ((int) EngineCase::twelveVoices)->Arg ((int) EngineCase::arpeggiator);
+BENCHMARK (WholeEngine)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, (int) std::size (engineCases) - 1, 1),
+                     { (int) VoicePath::scalar, (int) VoicePath::lanes } });

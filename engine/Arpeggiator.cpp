@@ -132,7 +132,7 @@ bool Arpeggiator::render (float& left, float& right) noexcept
 
 bool Arpeggiator::renderVoices (float& left, float& right) noexcept
 {
-    return renderVoiceSet (voices, left, right);
+    return params->referenceRendering ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
 }
 
 void Arpeggiator::playStep() noexcept

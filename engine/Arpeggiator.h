@@ -4,6 +4,7 @@
 #include "engine/DspPrimitives.h"
 #include "engine/SynthParams.h"
 #include "engine/Voice.h"
+#include "engine/VoiceLanes.h"
 
 namespace harlune
 {
@@ -109,6 +110,7 @@ private:
 
     SynthParams* params;
     VoiceSet voices;
+    VoiceLanes lanes;
     int currentVoice = 0;
     Lfo* lfo;
     NoiseState noise;

@@ -5,6 +5,8 @@
 namespace harlune
 {
 
+class VoiceLanes;
+
 /** The ladder at the heart of the voice filter: four trapezoidal one-pole
     stages with nonlinear stage gains and resonance feedback, solved without
     a unit delay in the loop. It runs at the oversampled rate and keeps its
@@ -47,6 +49,9 @@ public:
     double getState (int index) const noexcept { return states[index]; }
 
 private:
+    // The SIMD renderer loads this state into its lanes and stores it back.
+    friend class VoiceLanes;
+
     float sampleRate;
     float driftRateA = 1.0f;
     float driftRateB = 1.0f;
@@ -89,6 +94,9 @@ public:
     float process (float x) noexcept;
 
 private:
+    // The SIMD renderer loads this state into its lanes and stores it back.
+    friend class VoiceLanes;
+
     struct History
     {
         float x1, x2, y1, y2;
@@ -124,6 +132,9 @@ public:
     const FilterCore& getCore() const noexcept { return core; }
 
 private:
+    // The SIMD renderer loads this state into its lanes and stores it back.
+    friend class VoiceLanes;
+
     FilterCore core;
     Decimator decimator;
 };

@@ -76,13 +76,6 @@ void BlepOscillatorBase::addSteps (float offset, Accumulate&& accumulate) noexce
     }
 }
 
-float BlepOscillatorBase::advanceRing() noexcept
-{
-    buffer[writeIndex] = 0.0f;
-    writeIndex = (writeIndex + 1) & (bufferLength - 1);
-    return buffer[writeIndex];
-}
-
 //==============================================================================
 PulseOscillator::PulseOscillator (float newSampleRate) noexcept
     : BlepOscillatorBase (newSampleRate)
@@ -226,6 +219,12 @@ void Dco::tick (float* output, float pitchIn, float envelope) noexcept
             frequency = sampleRate * 0.5f;
     }
 
+    tickOscillators (output, envelope);
+}
+
+void Dco::tickOscillators (float* output, float envelope) noexcept
+{
+    const SynthParams& p = *params;
     const float increment = frequency * inverseSampleRate;
     phase += increment;
     subPhase += increment * 0.5f;

@@ -6,6 +6,8 @@
 namespace harlune
 {
 
+class VoiceLanes;
+
 constexpr int blepTableSize = 4096;
 
 /** The shared band-limited unit step: a Blackman-windowed sinc with 32 zero
@@ -28,6 +30,10 @@ public:
     float getPhase() const noexcept { return phase; }
 
 protected:
+    // The SIMD renderer reads the ring and steps it for a sample without an
+    // edge.
+    friend class VoiceLanes;
+
     explicit BlepOscillatorBase (float newSampleRate) noexcept;
 
     /** Interpolates the step at 'offset' samples after the discontinuity
@@ -38,7 +44,12 @@ protected:
 
     /** Clears the slot just played, moves on and returns the pending
         residual of this sample. */
-    float advanceRing() noexcept;
+    float advanceRing() noexcept
+    {
+        buffer[writeIndex] = 0.0f;
+        writeIndex = (writeIndex + 1) & (bufferLength - 1);
+        return buffer[writeIndex];
+    }
 
     static constexpr int bufferLength = 32;
     static_assert ((bufferLength & (bufferLength - 1)) == 0, "the ring wraps by masking");
@@ -78,6 +89,8 @@ public:
     float getLevel() const noexcept { return level; }
 
 private:
+    friend class VoiceLanes;
+
     float level = 1.0f;
 };
 
@@ -119,6 +132,10 @@ public:
         envelope pulse-width mode. */
     void tick (float* output, float pitch, float envelope) noexcept;
 
+    /** The second half of tick: everything after the frequency, which the
+        SIMD voice lanes compute for several voices at once. */
+    void tickOscillators (float* output, float envelope) noexcept;
+
     /** The pulse width the current pulse-width settings give. */
     float pulseWidth (float envelope) const noexcept;
 
@@ -127,6 +144,9 @@ public:
     float getSubPhase() const noexcept { return subPhase; }
 
 private:
+    // The SIMD renderer computes lastPitch and frequency in its lanes.
+    friend class VoiceLanes;
+
     void resetPitch() noexcept;
 
     SynthParams* params;

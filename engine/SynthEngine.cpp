@@ -148,6 +148,7 @@ void SynthEngine::setSampleRate (float newSampleRate) noexcept
 
     chorus->setSampleRate (sampleRate);
     volumeSmoother->setSampleRate (sampleRate);
+    rest.settled = false;
 
     // A new rate clears the chorus; it comes back as its switches stand. This
     // is no parameter change of the user's, so MIDI learn does not see it.
@@ -222,6 +223,17 @@ void SynthEngine::renderSample (float* left, float* right) noexcept
     // The voices of this sample used the LFO values of the previous one.
     tickLfo();
 
+    if (*left == 0.0f && ! params->referenceRendering && rest.holds (*this))
+    {
+        *left = rest.left;
+        *right = rest.right;
+        return;
+    }
+
+    const float input = *left;
+    const DcBlocker highPassBefore = *highPass;
+    const float gainBefore = volumeSmoother->getValue();
+
     // Still mono here: filter, scale and chorus once.
     *left = highPass->process (*left);
     const float gain = volumeSmoother->process (params->masterVolume);
@@ -229,6 +241,40 @@ void SynthEngine::renderSample (float* left, float* right) noexcept
     *right = *left;
 
     chorus->process (left, right);
+
+    rest.update (*this, input, highPassBefore, gainBefore, *left, *right);
+}
+
+bool SynthEngine::Rest::holds (const SynthEngine& engine) const noexcept
+{
+    const DcBlocker& h = *engine.highPass;
+
+    return settled && ! engine.chorus->isChorus1Enabled() && ! engine.chorus->isChorus2Enabled()
+           && engine.params->masterVolume == masterVolume && engine.volumeSmoother->getValue() == gain
+           && h.coefficient == highPass.coefficient && h.state == highPass.state && h.previousInput == highPass.previousInput
+           && h.output == highPass.output && h.antiDenormal == highPass.antiDenormal;
+}
+
+void SynthEngine::Rest::update (const SynthEngine& engine, float input, const DcBlocker& highPassBefore, float gainBefore,
+                                float outLeft, float outRight) noexcept
+{
+    // Settled when a silent sample left the high-pass and the volume exactly
+    // where they were and the chorus is off: every further silent sample then
+    // gives the same output, until one of them moves.
+    const DcBlocker& h = *engine.highPass;
+
+    settled = input == 0.0f && ! engine.chorus->isChorus1Enabled() && ! engine.chorus->isChorus2Enabled()
+              && h.state == highPassBefore.state && h.previousInput == highPassBefore.previousInput
+              && h.output == highPassBefore.output && engine.volumeSmoother->getValue() == gainBefore;
+
+    if (settled)
+    {
+        highPass = h;
+        gain = gainBefore;
+        masterVolume = engine.params->masterVolume;
+        left = outLeft;
+        right = outRight;
+    }
 }
 
 void SynthEngine::tickLfo() noexcept

@@ -80,6 +80,10 @@ public:
     int getVoiceCount() const noexcept { return voiceCount; }
     bool isAnyVoiceActive() const noexcept { return anyVoiceActive != 0.0f; }
 
+    /** Whether a silent sample now comes from the settled output at rest,
+        without running the high-pass, volume and chorus. */
+    bool isAtRest() const noexcept { return rest.settled && ! params->referenceRendering && rest.holds (*this); }
+
     // The MIDI handler and the editor reach into these directly.
     SynthParams& getParams() noexcept { return *params; }
     VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
@@ -121,6 +125,27 @@ private:
     std::unique_ptr<Lfo> lfo;
     std::unique_ptr<OnePoleSmoother> volumeSmoother;
     float anyVoiceActive = 0.0f;
+
+    /** The fixed point of the chain after the voices. With no voice sounding
+        its input is 0; once the high-pass and the volume smoother no longer
+        move and the chorus is off, the output is a constant (the high-pass's
+        anti-denormal offset keeps it just off zero), which is then written
+        without computing it again. */
+    struct Rest
+    {
+        bool holds (const SynthEngine& engine) const noexcept;
+        void update (const SynthEngine& engine, float input, const DcBlocker& highPassBefore, float gainBefore, float outLeft,
+                     float outRight) noexcept;
+
+        bool settled = false;
+        DcBlocker highPass;
+        float gain = 0.0f;
+        float masterVolume = 0.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+    };
+
+    Rest rest;
     int voiceCount = 7;
     ParameterStore* parameters;
     const juce::CriticalSection& renderLock;

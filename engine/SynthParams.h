@@ -58,6 +58,12 @@ struct SynthParams
     std::unique_ptr<VoiceTuningList> voiceTunings;
     bool serviceMode = false;
 
+    // Renders every sample in full with the scalar voices, the reference
+    // the default path is tested against: that one gives the same samples
+    // with the voices in SIMD lanes and skips what cannot change at rest.
+    // For tests and benchmarks.
+    bool referenceRendering = false;
+
     // From the mapping.
     bool arpSync = false;
     bool voiceHold = false;

@@ -183,29 +183,7 @@ void Voice::noteOff() noexcept
     gate = false;
 }
 
-float Voice::tickEnvelope() noexcept
-{
-    bool envelopeGate = true;
-
-    if (! gate)
-    {
-        if (adsr.isIdle())
-            return 0.0f;
-
-        envelopeGate = sustained;
-    }
-
-    const SynthParams& p = *params;
-    const VoiceTuning& t = *tuning;
-
-    return adsr.tick (envelopeGate,
-                      p.attack * attackSpread * t.attackFactor,
-                      p.decay * decaySpread * t.decayFactor,
-                      p.sustain,
-                      p.release * releaseSpread * t.releaseFactor);
-}
-
-void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
+float Voice::cutoffControl (float cutoffOffset) noexcept
 {
     SynthParams& p = *params;
     OnePoleSmoother& smoother = *p.cutoffSmoother;
@@ -228,7 +206,13 @@ void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
     else
         u = u - e;
 
-    filter.process (sample, u, p.resonance);
+    return u;
+}
+
+void Voice::tickFilter (float* sample, float cutoffOffset) noexcept
+{
+    const float u = cutoffControl (cutoffOffset);
+    filter.process (sample, u, params->resonance);
 }
 
 bool Voice::render (float& left, float& right) noexcept
@@ -240,7 +224,7 @@ bool Voice::render (float& left, float& right) noexcept
         const SynthParams& p = *params;
         const VoiceTuning& t = *tuning;
 
-        const float pitch = glide.tick (notePitch + t.detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f) * pitchSpread;
+        const float pitch = glidePitch();
 
         float sample = 0.0f;
         dco.tick (&sample, pitch, env);
@@ -249,9 +233,7 @@ bool Voice::render (float& left, float& right) noexcept
 
         tickFilter (&sample, t.cutoffOffset);
 
-        const float y = dcBlocker.process (sample);
-        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
-        const float out = (p.velocityToVolume * velocity + (1.0f - p.velocityToVolume)) * a;
+        const float out = amplify (dcBlocker.process (sample), env, gateLevel);
 
         // A voice whose state is no longer a finite number (or has run away)
         // never recovers by itself, and what it adds would stay in the

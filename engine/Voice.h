@@ -14,6 +14,8 @@
 namespace harlune
 {
 
+class VoiceLanes;
+
 /** One voice card: oscillators, filter, envelope, gate ramp, portamento and
     a DC blocker, playing one note at a time. Everything that is not the
     voice's own state it reads from the engine's parameter block sample by
@@ -57,11 +59,35 @@ public:
 
     /** The envelope value of this sample. A finished envelope with the gate
         closed is not ticked at all. */
-    float tickEnvelope() noexcept;
+    float tickEnvelope() noexcept
+    {
+        bool envelopeGate = true;
+
+        if (! gate)
+        {
+            if (adsr.isIdle())
+                return 0.0f;
+
+            envelopeGate = sustained;
+        }
+
+        const SynthParams& p = *params;
+        const VoiceTuning& t = *tuning;
+
+        return adsr.tick (envelopeGate,
+                          p.attack * attackSpread * t.attackFactor,
+                          p.decay * decaySpread * t.decayFactor,
+                          p.sustain,
+                          p.release * releaseSpread * t.releaseFactor);
+    }
 
     /** Filters *sample in place. The cutoff goes through the smoother that
         all voices share, so it advances once per rendering voice. */
     void tickFilter (float* sample, float cutoffOffset) noexcept;
+
+    /** The filter's cutoff control of this sample (what tickFilter hands
+        the filter); advances the shared smoother. */
+    float cutoffControl (float cutoffOffset) noexcept;
 
     /** One sample of this voice added to both accumulators (the voice is
         mono); a silent voice adds nothing. A voice whose state is no longer
@@ -125,6 +151,26 @@ public:
     DcBlocker dcBlocker;
 
 private:
+    // The SIMD renderer loads this state into its lanes and stores it back.
+    friend class VoiceLanes;
+
+    /** This sample's pitch from the glide, with the voice's tuning and
+        spread. */
+    float glidePitch() noexcept
+    {
+        const SynthParams& p = *params;
+        return glide.tick (notePitch + tuning->detuneOffset, p.portamentoIntensity, p.portamentoMode > 0.0f) * pitchSpread;
+    }
+
+    /** The amplifier: the DC-blocked sample y through the envelope or the
+        gate ramp, scaled by velocity. */
+    float amplify (float y, float env, float gateLevel) const noexcept
+    {
+        const SynthParams& p = *params;
+        const float a = p.vcaEnvelope ? y * env * gateLevel : y * gateLevel;
+        return (p.velocityToVolume * velocity + (1.0f - p.velocityToVolume)) * a;
+    }
+
     /** A fresh voice: new parts, no note, spreads cleared. */
     void init (float sampleRate, SynthParams* params) noexcept;
 

@@ -3,8 +3,9 @@
 namespace harlune
 {
 
-VoiceManager::VoiceManager (float sampleRate, SynthParams* params) noexcept
-    : voices (makeVoiceSet (sampleRate, params, false))
+VoiceManager::VoiceManager (float sampleRate, SynthParams* synthParams) noexcept
+    : params (synthParams),
+      voices (makeVoiceSet (sampleRate, synthParams, false))
 {
     setSampleRate (sampleRate);
 }
@@ -134,7 +135,7 @@ void VoiceManager::releaseMonoNote (int note) noexcept
 
 bool VoiceManager::render (float& left, float& right) noexcept
 {
-    return renderVoiceSet (voices, left, right);
+    return params->referenceRendering ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
 }
 
 void VoiceManager::setSustainPedal (bool down) noexcept

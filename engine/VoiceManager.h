@@ -2,6 +2,7 @@
 
 #include "engine/SynthParams.h"
 #include "engine/Voice.h"
+#include "engine/VoiceLanes.h"
 
 #include <array>
 
@@ -74,6 +75,9 @@ public:
     Voice& getVoice (int index) noexcept { return voices[(size_t) index]; }
     const Voice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
 
+    /** The SIMD renderer of the voices. */
+    const VoiceLanes& getLanes() const noexcept { return lanes; }
+
     /** The voice order, most recently allocated first. */
     int getNumPlaying() const noexcept { return numPlaying; }
     const Voice& getPlaying (int position) const noexcept { return *playing[(size_t) position]; }
@@ -89,7 +93,9 @@ private:
 
     void addHeldNote (int note) noexcept;
 
+    SynthParams* params;
     VoiceSet voices;
+    VoiceLanes lanes;
     int voiceCount = voicesPerSet;
 
     std::array<Voice*, voicesPerSet> playing {};
