@@ -104,9 +104,10 @@ juce::Component* QelScalableComponent::findControl (const juce::String& paramete
 }
 
 //==============================================================================
-void QelScalableComponent::initialise (QelCore& core, QelComponent& /*editor*/)
+void QelScalableComponent::initialise (QelCore& core, QelComponent& editor)
 {
     processor = &core;
+    serviceDialog = std::make_unique<ServiceControlDialog> (*this, core);
 
     // Placed in this order, each shown as it is placed: where bounds overlap
     // (neighbouring faders and LED buttons) the later one lies on top.
@@ -185,8 +186,10 @@ void QelScalableComponent::initialise (QelCore& core, QelComponent& /*editor*/)
     setupTextButton (panicButton, "PANIC", true, 24, 478, 85, textButtonHeight);
     setupTextButton (lfoManualTriggerActiveButton, "LFO TRIG", false, 24, 500, 85, textButtonHeight);
 
-    // The preset bar takes (getWidth() / 2 - 150, 10, 300, 22) at the top
-    // centre, above all controls.
+    // The preset bar, at the top centre above all controls.
+    presetBar.initialise (core, editor);
+    presetBar.setBounds (getWidth() / 2 - 150, 10, 300, 22);
+    addAndMakeVisible (presetBar);
 
     // The listeners come before the attachments, so that an attachment's
     // first transfer of a parameter value already reaches the value labels.
@@ -286,16 +289,27 @@ void QelScalableComponent::sliderValueChanged (juce::Slider* slider)
 void QelScalableComponent::buttonClicked (juce::Button* button)
 {
     if (button == &serviceButton)
+    {
+        // On top of everything; a second "SC" while it is shown changes
+        // nothing further.
         processor->getSynthParams()->serviceMode = true;
+        serviceDialog->refreshFromVoices();
+        addAndMakeVisible (*serviceDialog);
+    }
 
     updateValueTexts (button);
 }
 
 void QelScalableComponent::timerCallback()
 {
-    // Runs every 50 ms for the parts of the panel that poll the processor:
-    // the preset bar's program name and the open service dialog, which are
-    // not part of the panel yet.
+    // Every 50 ms for the parts of the panel that poll the processor: the
+    // open service dialog's knobs follow the voice tunings (a host may
+    // restore them) and the preset bar's name follows the program, whatever
+    // changed it.
+    if (processor->getSynthParams()->serviceMode)
+        serviceDialog->refreshFromVoices();
+
+    presetBar.chooser->updateText();
 }
 
 void QelScalableComponent::updateValueTexts (juce::Component* changed)

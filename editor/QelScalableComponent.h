@@ -3,8 +3,10 @@
 #include "editor/FilmStripKnob.h"
 #include "editor/ImageSlider.h"
 #include "editor/ImageToggleButton.h"
+#include "editor/PresetBar.h"
 #include "editor/QelButton.h"
 #include "editor/QelComboBox.h"
+#include "editor/ServiceControlDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -140,6 +142,7 @@ public:
     QelButton midiClockSyncButton;
     QelButton arpNotLoadSettingsButton;
     QelButton portamentoPolyButton;
+    PresetComponent presetBar;
     QelComboBox keyTransposeBox;
     QelComboBox maxPolyBox;
 
@@ -147,7 +150,11 @@ private:
     QelCore* processor = nullptr;
 
 public:
-    /** "SC": switches the engine's service mode on. Not bound to a parameter. */
+    /** "Service Control / Voice Tuning", shown on top of the panel by "SC". */
+    std::unique_ptr<ServiceControlDialog> serviceDialog;
+
+    /** "SC": switches the engine's service mode on and shows the dialog. Not
+        bound to a parameter. */
     QelButton serviceButton;
 
 private:

@@ -101,6 +101,12 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
     };
     PresetTreeWalk (collect).run (juce::File (presetFolder));
 
+    sortPresetFiles (files);
+    return files;
+}
+
+void sortPresetFiles (juce::Array<juce::File>& files)
+{
     struct NaturalCaseBlindOrder
     {
         static int compareElements (const juce::File& a, const juce::File& b)
@@ -110,7 +116,6 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
     } order;
 
     files.sort (order, true);
-    return files;
 }
 
 juce::File findDefaultProgramFile (const juce::String& presetFolder)
@@ -132,6 +137,23 @@ juce::File findDefaultProgramFile (const juce::String& presetFolder)
 juce::String presetFileText (const juce::XmlElement& root)
 {
     return root.toString (juce::XmlElement::TextFormat());
+}
+
+bool writePresetFile (const juce::File& file, const juce::XmlElement& root)
+{
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::int64 written = 0;
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (out.failedToOpen() || ! out.writeText (presetFileText (root), false, false, "\r\n"))
+            return false;
+
+        written = out.getPosition();
+    }
+
+    // The stream writes its last buffer when it closes and reports nothing
+    // then; a full disk shows in the size.
+    return temporary.getFile().getSize() == written && temporary.overwriteTargetFileWithTemporary();
 }
 
 //==============================================================================

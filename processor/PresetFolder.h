@@ -19,6 +19,9 @@ std::unique_ptr<juce::XmlElement> parseFactoryBank();
     links lead to it. Built anew on every call. */
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder);
 
+/** Sorts files into the order of listPresetFiles. */
+void sortPresetFiles (juce::Array<juce::File>& files);
+
 /** The first "default.hrlprog" (any letter case) of a depth-first walk of
     the tree, each folder in the order the file system lists it, the folders
     reached through links after the tree's own; none if there is no such
@@ -28,5 +31,11 @@ juce::File findDefaultProgramFile (const juce::String& presetFolder);
 /** The text of a preset file holding one program element: XML declaration,
     CRLF line ends, as the framework's writer formats it. */
 juce::String presetFileText (const juce::XmlElement& root);
+
+/** Writes presetFileText (root) into file as UTF-8 without a byte-order
+    mark. An existing file is replaced only by a complete new one; false
+    when the file could not be written whole (folder missing or read-only,
+    disk full). */
+bool writePresetFile (const juce::File& file, const juce::XmlElement& root);
 
 } // namespace harlune

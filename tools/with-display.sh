@@ -38,7 +38,18 @@ export DISPLAY
 
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
-managing() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# Ready once the manager has announced itself and created the atoms JUCE
+# looks up without creating them when it opens the display: openbox
+# announces itself before it has created all of them.
+managing() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || return 1
+    atoms=$(xlsatoms 2>/dev/null) || return 1
+    for name in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        printf '%s\n' "$atoms" | awk -v name="$name" '$2 == name { found = 1 } END { exit ! found }' || return 1
+    done
+}
 wait_for openbox "$manager" managing
 
 "$@"

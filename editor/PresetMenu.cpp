@@ -1,0 +1,93 @@
+#include "editor/PresetMenu.h"
+
+#include "processor/PresetFolder.h"
+#include "processor/QelCore.h"
+
+namespace harlune
+{
+
+juce::PopupMenu PresetMenuState::buildMenu (QelCore& processor)
+{
+    pathsById.clear();
+    folderCount = 0;
+    itemCount = 0;
+    currentPath = processor.getCurrentProgramPath();
+
+    const auto& settings = *processor.getSettings();
+
+    juce::PopupMenu menu;
+    menu.addItem (savePresetId, "Save Preset...", true, false);
+    menu.addItem (loadPresetId, "Load Preset...", true, false);
+    menu.addItem (renamePresetId, "Rename Preset...", true, false);
+    menu.addItem (movePresetsId, "Move Presets Location...", true, false);
+    menu.addItem (deleteMidiMappingId, "Delete MIDI Mapping", true, false);
+    menu.addItem (disableProgramChangeId, "Disable MIDI Prg Change", true, settings.midiProgramChangeDisabled);
+    menu.addItem (keepMidiMappingId, "Keep MIDI Mapping", true, processor.keepMidiMapping.load());
+    menu.addItem (disableMidiOutputId, "Disable MIDI output", true, settings.midiOutputDisabled);
+
+    juce::PopupMenu tuning;
+    tuning.addItem (loadTuningId, "Load *.tun file...", true, false);
+    tuning.addItem (resetTuningId, "Reset tuning", true, false);
+    menu.addSubMenu ("Microtuning", std::move (tuning), true, nullptr, false);
+
+    menu.addSeparator();
+    menu.addItem (showPresetsFolderId, "Show Presets Folder...", true, false);
+    menu.addItem (restoreSizeId, "Restore original plug-in size", true, false);
+    menu.addSeparator();
+
+    addPresetFolder (menu, processor.getPresetFolder());
+    return menu;
+}
+
+void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String& folderPath)
+{
+    if (folderPath.isEmpty())
+        return;
+
+    const juce::File folder (juce::File::addTrailingSeparator (folderPath));
+
+    if (folderCount++ > lastListedFolder)
+        return;
+
+    // Preset files in any letter case, as on the file systems presets are
+    // shared with.
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().endsWithIgnoreCase (".hrlprog"))
+            files.add (entry.getFile());
+
+    if (files.size() >= 2)
+        sortPresetFiles (files);
+
+    for (const auto& file : files)
+    {
+        const int id = firstPresetId + itemCount++;
+        const auto path = file.getFullPathName();
+        menu.addItem (id, file.getFileNameWithoutExtension(), true,
+                      currentPath.isNotEmpty() && currentPath.equalsIgnoreCase (path));
+        pathsById[id] = path;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        const auto& subfolder = entry.getFile();
+        const auto path = subfolder.getFullPathName();
+
+        juce::PopupMenu submenu;
+        addPresetFolder (submenu, path);
+
+        // A plain prefix test: the folders "Bass" and "Bass FX" are both
+        // ticked for a preset in "Bass FX".
+        const bool onCurrentPath = currentPath.isNotEmpty() && currentPath.startsWith (path);
+
+        // The framework greys out a submenu without items.
+        menu.addSubMenu (subfolder.getFileName(), std::move (submenu), true, nullptr, onCurrentPath);
+    }
+}
+
+juce::String PresetMenuState::getPathForId (int itemId)
+{
+    return pathsById[itemId];
+}
+
+} // namespace harlune
