@@ -49,11 +49,9 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
     if (folderCount++ > lastListedFolder)
         return;
 
-    // Preset files in any letter case, as on the file systems presets are
-    // shared with.
     juce::Array<juce::File> files;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().endsWithIgnoreCase (".hrlprog"))
+        if (isPresetFile (entry.getFile()))
             files.add (entry.getFile());
 
     if (files.size() >= 2)
@@ -68,9 +66,24 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
         pathsById[id] = path;
     }
 
+    // Folders by name, letter case aside, as the file systems the preset
+    // tree comes from list them; here the listing order is arbitrary, and a
+    // musician looks for "Bass" before "Strings".
+    juce::Array<juce::File> subfolders;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        subfolders.add (entry.getFile());
+
+    struct NameOrder
     {
-        const auto& subfolder = entry.getFile();
+        static int compareElements (const juce::File& a, const juce::File& b)
+        {
+            return a.getFileName().compareIgnoreCase (b.getFileName());
+        }
+    } byName;
+    subfolders.sort (byName, true);
+
+    for (const auto& subfolder : subfolders)
+    {
         const auto path = subfolder.getFullPathName();
 
         juce::PopupMenu submenu;

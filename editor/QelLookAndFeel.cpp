@@ -19,7 +19,7 @@ namespace
     const EmbeddedFace embeddedFaces[] = {
         { "arial", HarluneData::LiberationSansNarrowRegular_ttf, HarluneData::LiberationSansNarrowRegular_ttfSize },
         { "arialbolt", HarluneData::RobotoBlack_ttf, HarluneData::RobotoBlack_ttfSize },
-        { "Electronic Highway Sign", HarluneData::RG2014D_ttf, HarluneData::RG2014D_ttfSize },
+        { "Electronic Highway Sign", HarluneData::OSPDIN_ttf, HarluneData::OSPDIN_ttfSize },
     };
 } // namespace
 

@@ -90,12 +90,17 @@ namespace
     };
 }
 
+bool isPresetFile (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (".hrlprog");
+}
+
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
     juce::Array<juce::File> files;
     const auto collect = [&files] (const juce::File& file)
     {
-        if (file.getFileName().matchesWildcard ("*.hrlprog", ! juce::File::areFileNamesCaseSensitive()))
+        if (isPresetFile (file))
             files.add (file);
         return false;
     };

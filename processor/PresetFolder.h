@@ -13,6 +13,11 @@ namespace harlune
 /** The factory bank, parsed. */
 std::unique_ptr<juce::XmlElement> parseFactoryBank();
 
+/** Whether a file is a preset file by its name: ".hrlprog" in any letter
+    case, as on the file systems presets are shared with, so a preset saved
+    as "Pad.HRLPROG" is listed, stepped to and shown in the menu alike. */
+bool isPresetFile (const juce::File& file);
+
 /** Every preset file of the tree under presetFolder, in natural order of
     their full paths without regard to letter case ("Pad 2" before "Pad 10").
     Folders reached through links count too, each folder once however many

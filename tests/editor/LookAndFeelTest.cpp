@@ -56,7 +56,7 @@ namespace
             { "arial", juce::Font::bold | juce::Font::italic, "Liberation Sans Narrow Regular" },
             { "arialbolt", juce::Font::bold, "Roboto Black" },
             { "arialbolt", juce::Font::plain, "Roboto Black" },
-            { "Electronic Highway Sign", juce::Font::plain, "Roadgeek 2014 Series D Regular" },
+            { "Electronic Highway Sign", juce::Font::plain, "OSP-DIN DIN" },
         };
 
         for (const auto& c : cases)
@@ -78,9 +78,25 @@ namespace
         }
     }
 
+    // The LCD writes voice-tuning values such as "-0.0123" and "150.0 %": a
+    // face without one of their signs would show a box in its place.
+    TEST_F (EmbeddedFonts, TheLcdFaceDrawsEverySignOfItsValues)
+    {
+        const auto face = juce::Font (str ("Electronic Highway Sign"), 12.0f, juce::Font::plain).getTypefacePtr();
+
+        for (auto sign : juce::StringArray::fromTokens ("0 1 2 3 4 5 6 7 8 9 . - + %", " ", ""))
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (juce::Font (face).withHeight (20.0f), sign, 0.0f, 0.0f);
+            juce::Path outline;
+            glyphs.createPath (outline);
+            EXPECT_FALSE (outline.isEmpty()) << sign;
+        }
+    }
+
     TEST_F (EmbeddedFonts, NearNamesFallThroughToTheFrameworksAnswer)
     {
-        const juce::String embeddedFaces[] = { "Liberation Sans Narrow Regular", "Roboto Black", "Roadgeek 2014 Series D Regular" };
+        const juce::String embeddedFaces[] = { "Liberation Sans Narrow Regular", "Roboto Black", "OSP-DIN DIN" };
         juce::LookAndFeel_V3 base;
 
         for (auto name : { "Arial", "arial ", " arial", "ARIAL", "Arialbolt", "arialbold", "arial bolt",

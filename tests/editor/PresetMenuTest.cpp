@@ -183,6 +183,29 @@ TEST_F (PresetMenuTest, OwnFilesInNaturalOrderThenSubfolders)
     EXPECT_EQ (presets.getChildFile ("A.hrlprog").getFullPathName(), state.getPathForId (101));
 }
 
+TEST_F (PresetMenuTest, SubfoldersByNameWhateverTheFileSystemsOrder)
+{
+    // Made in an order of their own; the file system lists them in yet
+    // another.
+    for (const char* name : { "Strings", "bass FX", "Arp", "zaps", "Bass", "Pads", "arp 2", "Keys", "Brass", "leads" })
+        addPreset (juce::String (name) + "/p.hrlprog");
+
+    const auto menu = build();
+    const auto tree = treeOf (menu);
+
+    juce::StringArray names;
+    for (const auto& row : tree)
+        names.add (row.text);
+    EXPECT_EQ (str ("Arp, arp 2, Bass, bass FX, Brass, Keys, leads, Pads, Strings, zaps"), names.joinIntoString (", "));
+
+    // Ids follow the menu's order.
+    for (size_t i = 0; i < tree.size(); ++i)
+    {
+        ASSERT_NE (nullptr, tree[i].submenu);
+        EXPECT_EQ (100 + (int) i, rowsOf (*tree[i].submenu)[0].id);
+    }
+}
+
 TEST_F (PresetMenuTest, TicksAlongTheCurrentFilesFolders)
 {
     addPreset ("Synth/Lead/Bright.hrlprog");

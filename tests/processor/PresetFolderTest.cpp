@@ -167,11 +167,11 @@ TEST_F (PresetFolderTest, NaturalCaseBlindOrderAndTheDefaultProgram)
     for (const auto& file : listPresetFiles (folder.getFullPathName()))
         names.add (file.getRelativePathFrom (folder));
 
-    EXPECT_EQ (str ("a/zeta.hrlprog, B/alpha.hrlprog, b/Pad 2.hrlprog, b/Pad 10.hrlprog"),
+    // The extension counts in any letter case, as in the preset menu.
+    EXPECT_EQ (str ("a/zeta.hrlprog, B/alpha.hrlprog, b/Pad 2.hrlprog, b/Pad 10.hrlprog, c/d/Default.HRLPROG"),
                names.joinIntoString (", "));
 
-    // The default program's name matches in any letter case (its extension
-    // does not count as a preset file on a case-sensitive file system).
+    // The default program's name matches in any letter case.
     EXPECT_EQ (folder.getChildFile ("c/d/Default.HRLPROG"), findDefaultProgramFile (folder.getFullPathName()));
     EXPECT_EQ (juce::File(), findDefaultProgramFile (folder.getChildFile ("a").getFullPathName()));
     EXPECT_EQ (juce::File(), findDefaultProgramFile (folder.getChildFile ("missing").getFullPathName()));
