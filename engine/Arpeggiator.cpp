@@ -21,6 +21,8 @@ void Arpeggiator::setSampleRate (float newSampleRate) noexcept
 {
     clock.setSampleRate (newSampleRate);
 
+    lanes.release (voices);
+
     for (auto& voice : voices)
         voice.setSampleRate (newSampleRate);
 }
@@ -103,6 +105,7 @@ void Arpeggiator::reset() noexcept
     // Forget the latched notes too, or a later change of range or mode would
     // bring back the pattern that was just cleared.
     noteCount = 0;
+    lanes.release (voices);
 
     for (auto& voice : voices)
     {
@@ -132,7 +135,17 @@ bool Arpeggiator::render (float& left, float& right) noexcept
 
 bool Arpeggiator::renderVoices (float& left, float& right) noexcept
 {
-    return params->referenceRendering ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
+    if (! params->referenceRendering)
+        return lanes.render (voices, left, right);
+
+    lanes.release (voices);
+    return renderVoiceSet (voices, left, right);
+}
+
+Voice& Arpeggiator::getVoice (int index) noexcept
+{
+    lanes.release (voices);
+    return voices[(size_t) index];
 }
 
 void Arpeggiator::playStep() noexcept
@@ -156,6 +169,8 @@ void Arpeggiator::playStep() noexcept
     {
         ++stepIndex;
     }
+
+    lanes.release (voices);
 
     // With the envelope VCA each new note takes the next voice, so the
     // releases overlap; the gate VCA and a repeated note strike the same voice.

@@ -98,7 +98,8 @@ public:
     int getCurrentVoice() const noexcept { return currentVoice; }
     int getLastNote() const noexcept { return lastNote; }
     float getVelocity() const noexcept { return velocity; }
-    Voice& getVoice (int index) noexcept { return voices[(size_t) index]; }
+    /** A voice, with its state brought back from the lanes. */
+    Voice& getVoice (int index) noexcept;
 
 private:
     void playStep() noexcept;
@@ -109,6 +110,9 @@ private:
     int mirrorPattern (int count) noexcept;
 
     SynthParams* params;
+
+    // While the lanes render, the voices' sounding state lives in them; any
+    // other use of a voice takes it back first (VoiceLanes::release).
     VoiceSet voices;
     VoiceLanes lanes;
     int currentVoice = 0;

@@ -1,6 +1,7 @@
 #include "engine/VoiceLanes.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace harlune
 {
@@ -89,309 +90,499 @@ const char* VoiceLanes::targetName (LaneTarget t) noexcept
 }
 
 //==============================================================================
-VoiceLanes::VoiceLanes() noexcept
-    : target (chooseTarget()),
-      kernels (laneKernelsFor (target))
+namespace
 {
-    // Lanes beyond the sounding voices still compute; give them a quiet,
-    // finite filter to work on.
-    for (int l = 0; l < maxVoiceLanes; ++l)
+    using Block = VoiceLaneBlock;
+
+    constexpr std::int32_t allBits = -1;
+
+    int stageIndex (Adsr::Stage stage) noexcept
     {
-        block.pitch[l] = 60.0f;
-        block.mainPhase[l] = block.subPhase[l] = block.mainPhaseAfter[l] = block.subPhaseAfter[l] = 0.0f;
-        block.inverseSampleRate[l] = block.pulseInverseSampleRate[l] = block.subInverseSampleRate[l] = 1.0f / 44100.0f;
-        block.pulseLevel[l] = block.subLevel[l] = 1.0f;
-        block.pulseRing[l] = block.sawRing[l] = block.subRing[l] = block.envelope[l] = 0.0f;
-        block.noiseSeed[l] = 1;
-        block.oscillatorOutput[l] = 0.0f;
-        block.oscillatorEdge[l] = 0;
-        block.lastPitch[l] = 60.0f;
-        block.frequency[l] = 261.62558f;
-        block.oscillatorSampleRate[l] = 44100.0f;
-        block.filterInput[l] = 0.0f;
-        block.cutoffControl[l] = 0.0f;
-        block.sampleRate[l] = 44100.0f;
-        block.maxCutoff[l] = 5000.0f;
-        block.driftRateA[l] = 1.0f;
-        block.driftRateB[l] = 1.0f;
-        block.driftPhaseA[l] = 0.0f;
-        block.driftPhaseB[l] = 0.0f;
-        block.driftSeed[l] = 1;
-        block.cutoff[l] = 0.0f;
-        block.previousInput[l] = 0.0;
-        block.state0[l] = block.state1[l] = block.state2[l] = block.state3[l] = 0.0;
-        block.integratorGain[l] = block.feedback[l] = block.twiceGain[l] = block.inputGain[l] = 0.0;
+        switch (stage)
+        {
+            case Adsr::Stage::Attack: return Block::attackStage;
+            case Adsr::Stage::Decay: return Block::decayStage;
+            case Adsr::Stage::Release: return Block::releaseStage;
+            case Adsr::Stage::Idle: break;
+        }
 
-        for (int s = 0; s < Decimator::numSections; ++s)
-            block.x1[s][l] = block.x2[s][l] = block.y1[s][l] = block.y2[s][l] = 0.0f;
+        return Block::idleStage;
+    }
 
-        block.filterOutput[l] = 0.0f;
+    Adsr::Stage stageOf (int index) noexcept
+    {
+        switch (index)
+        {
+            case Block::attackStage: return Adsr::Stage::Attack;
+            case Block::decayStage: return Adsr::Stage::Decay;
+            case Block::releaseStage: return Adsr::Stage::Release;
+            default: return Adsr::Stage::Idle;
+        }
     }
 }
 
-void VoiceLanes::loadFilter (int l, const Voice& voice) noexcept
+VoiceLanes::VoiceLanes() noexcept
+    : block {},
+      target (chooseTarget()),
+      kernels (laneKernelsFor (target))
 {
+    // Every lane starts as a finished, silent voice with finite numbers:
+    // lanes beyond the voices still compute, on whatever they hold.
+    for (int l = 0; l < maxVoiceLanes; ++l)
+    {
+        block.adsrStage[l] = (float) Block::idleStage;
+        block.dcoSampleRate[l] = block.sampleRate[l] = 44100.0f;
+        block.dcoInverseSampleRate[l] = 1.0f / 44100.0f;
+        block.glideRateScale[l] = 1.0f;
+        block.lastPitch[l] = 60.0f;
+        block.frequency[l] = 261.62558f;
+        block.maxCutoff[l] = 5000.0f;
+        block.driftRateA[l] = block.driftRateB[l] = 1.0f;
+        block.noiseSeed[l] = block.driftSeed[l] = 1;
+
+        for (int r = 0; r < Block::numRings; ++r)
+        {
+            block.ringSampleRate[r][l] = 44100.0f;
+            block.ringInverseSampleRate[r][l] = 1.0f / 44100.0f;
+        }
+    }
+}
+
+void VoiceLanes::loadLane (int l, const Voice& voice) noexcept
+{
+    Block& b = block;
+    b.notePitch[l] = voice.notePitch;
+    b.velocity[l] = voice.velocity;
+    b.pitchSpread[l] = voice.pitchSpread;
+    b.attackSpread[l] = voice.attackSpread;
+    b.decaySpread[l] = voice.decaySpread;
+    b.releaseSpread[l] = voice.releaseSpread;
+
+    const Adsr& adsr = voice.adsr;
+    b.adsrStage[l] = (float) stageIndex (adsr.stage);
+    b.adsrTimeScale[l] = adsr.timeScale;
+    b.lastAttack[l] = adsr.lastAttack;
+    b.lastDecay[l] = adsr.lastDecay;
+    b.lastRelease[l] = adsr.lastRelease;
+    b.attackCoefficient[l] = adsr.attackCoefficient;
+    b.decayCoefficient[l] = adsr.decayCoefficient;
+    b.releaseCoefficient[l] = adsr.releaseCoefficient;
+    b.adsrLevel[l] = adsr.level;
+
+    const GateEnvelope& gate = voice.gateEnvelope;
+    b.gateAttackStep[l] = gate.attackStep;
+    b.gateReleaseStep[l] = gate.releaseStep;
+    b.gateLevel[l] = gate.level;
+    b.gateActive[l] = gate.active;
+
+    const Glide& glide = voice.glide;
+    b.glideRateScale[l] = glide.rateScale;
+    b.glideValue[l] = glide.value;
+    b.glideLastIntensity[l] = glide.lastIntensity;
+    b.glideStep[l] = glide.step;
+
+    const Dco& dco = voice.dco;
+    b.dcoSampleRate[l] = dco.sampleRate;
+    b.dcoInverseSampleRate[l] = dco.inverseSampleRate;
+    b.phase[l] = dco.phase;
+    b.subPhase[l] = dco.subPhase;
+    b.lastPitch[l] = dco.lastPitch;
+    b.frequency[l] = dco.frequency;
+    b.noiseSeed[l] = dco.noise.seed;
+    b.pulseLevel[l] = dco.pulse.level;
+    b.subLevel[l] = dco.sub.level;
+
+    const BlepOscillatorBase* oscillators[Block::numRings] = { &dco.pulse, &dco.saw, &dco.sub };
+
+    for (int r = 0; r < Block::numRings; ++r)
+    {
+        const BlepOscillatorBase& o = *oscillators[r];
+
+        // The step arithmetic below takes the shared table as it is.
+        jassert (o.table == blepTable() && o.pointsPerSample == 128.0f && o.tableLength == blepTableSize);
+
+        b.ringSampleRate[r][l] = o.sampleRate;
+        b.ringInverseSampleRate[r][l] = o.inverseSampleRate;
+        b.ringPhase[r][l] = o.phase;
+
+        const int rotation = (b.ringBase[r] - o.writeIndex) & (ringLength - 1);
+        b.ringRotation[r][l] = rotation;
+        b.ringWriteIndex[r][l] = o.writeIndex;
+        b.ringAdvances[r][l] = 0;
+
+        for (int k = 0; k < ringLength; ++k)
+            b.rings[r][(k + rotation) & (ringLength - 1)][l] = o.buffer[k];
+    }
+
     const FilterCore& core = voice.filter.core;
-    block.sampleRate[l] = core.sampleRate;
-    block.maxCutoff[l] = core.maxCutoff;
-    block.driftRateA[l] = core.driftRateA;
-    block.driftRateB[l] = core.driftRateB;
-    block.driftPhaseA[l] = core.driftPhaseA;
-    block.driftPhaseB[l] = core.driftPhaseB;
-    block.driftSeed[l] = core.noise.seed;
-    block.previousInput[l] = core.previousInput;
-    block.state0[l] = core.states[0];
-    block.state1[l] = core.states[1];
-    block.state2[l] = core.states[2];
-    block.state3[l] = core.states[3];
+    jassert (core.oversampling == (float) Filter::oversampling);
+    b.sampleRate[l] = core.sampleRate;
+    b.maxCutoff[l] = core.maxCutoff;
+    b.driftRateA[l] = core.driftRateA;
+    b.driftRateB[l] = core.driftRateB;
+    b.driftPhaseA[l] = core.driftPhaseA;
+    b.driftPhaseB[l] = core.driftPhaseB;
+    b.driftSeed[l] = core.noise.seed;
+    b.cutoff[l] = core.cutoff;
+    b.previousInput[l] = core.previousInput;
+    b.state0[l] = core.states[0];
+    b.state1[l] = core.states[1];
+    b.state2[l] = core.states[2];
+    b.state3[l] = core.states[3];
+    b.integratorGain[l] = core.integratorGain;
+    b.feedback[l] = core.feedback;
+    b.twiceGain[l] = core.twiceGain;
+    b.inputGain[l] = core.inputGain;
 
     const auto& history = voice.filter.decimator.history;
 
     for (int s = 0; s < Decimator::numSections; ++s)
     {
-        block.x1[s][l] = history[s].x1;
-        block.x2[s][l] = history[s].x2;
-        block.y1[s][l] = history[s].y1;
-        block.y2[s][l] = history[s].y2;
+        b.x1[s][l] = history[s].x1;
+        b.x2[s][l] = history[s].x2;
+        b.y1[s][l] = history[s].y1;
+        b.y2[s][l] = history[s].y2;
     }
+
+    const DcBlocker& dc = voice.dcBlocker;
+    b.dcPreviousInput[l] = dc.previousInput;
+    b.dcState[l] = dc.state;
+    b.dcOutput[l] = dc.output;
+    b.dcAntiDenormal[l] = dc.antiDenormal;
+    b.dcCoefficient[l] = dc.coefficient;
 }
 
-void VoiceLanes::storeFilter (int l, Voice& voice) const noexcept
+void VoiceLanes::storeLane (int l, Voice& voice) const noexcept
 {
+    const Block& b = block;
+
+    Adsr& adsr = voice.adsr;
+    adsr.stage = stageOf ((int) b.adsrStage[l]);
+    adsr.lastAttack = b.lastAttack[l];
+    adsr.lastDecay = b.lastDecay[l];
+    adsr.lastRelease = b.lastRelease[l];
+    adsr.attackCoefficient = b.attackCoefficient[l];
+    adsr.decayCoefficient = b.decayCoefficient[l];
+    adsr.releaseCoefficient = b.releaseCoefficient[l];
+    adsr.level = b.adsrLevel[l];
+
+    GateEnvelope& gate = voice.gateEnvelope;
+    gate.level = b.gateLevel[l];
+    gate.active = b.gateActive[l];
+
+    Glide& glide = voice.glide;
+    glide.value = b.glideValue[l];
+    glide.lastIntensity = b.glideLastIntensity[l];
+    glide.step = b.glideStep[l];
+
+    Dco& dco = voice.dco;
+    dco.phase = b.phase[l];
+    dco.subPhase = b.subPhase[l];
+    dco.lastPitch = b.lastPitch[l];
+    dco.frequency = b.frequency[l];
+    dco.noise.seed = b.noiseSeed[l];
+    dco.pulse.level = b.pulseLevel[l];
+    dco.sub.level = b.subLevel[l];
+
+    BlepOscillatorBase* oscillators[Block::numRings] = { &dco.pulse, &dco.saw, &dco.sub };
+
+    for (int r = 0; r < Block::numRings; ++r)
+    {
+        BlepOscillatorBase& o = *oscillators[r];
+        o.phase = b.ringPhase[r][l];
+        o.writeIndex = (b.ringWriteIndex[r][l] + b.ringAdvances[r][l]) & (ringLength - 1);
+
+        const int rotation = b.ringRotation[r][l];
+
+        for (int k = 0; k < ringLength; ++k)
+            o.buffer[k] = b.rings[r][(k + rotation) & (ringLength - 1)][l];
+    }
+
     FilterCore& core = voice.filter.core;
-    core.driftRateA = block.driftRateA[l];
-    core.driftRateB = block.driftRateB[l];
-    core.driftPhaseA = block.driftPhaseA[l];
-    core.driftPhaseB = block.driftPhaseB[l];
-    core.noise.seed = block.driftSeed[l];
-    core.cutoff = block.cutoff[l];
-    core.previousInput = block.previousInput[l];
-    core.states[0] = block.state0[l];
-    core.states[1] = block.state1[l];
-    core.states[2] = block.state2[l];
-    core.states[3] = block.state3[l];
-    core.integratorGain = block.integratorGain[l];
-    core.feedback = block.feedback[l];
-    core.twiceGain = block.twiceGain[l];
-    core.inputGain = block.inputGain[l];
+    core.driftRateA = b.driftRateA[l];
+    core.driftRateB = b.driftRateB[l];
+    core.driftPhaseA = b.driftPhaseA[l];
+    core.driftPhaseB = b.driftPhaseB[l];
+    core.noise.seed = b.driftSeed[l];
+    core.cutoff = b.cutoff[l];
+    core.previousInput = b.previousInput[l];
+    core.states[0] = b.state0[l];
+    core.states[1] = b.state1[l];
+    core.states[2] = b.state2[l];
+    core.states[3] = b.state3[l];
+    core.integratorGain = b.integratorGain[l];
+    core.feedback = b.feedback[l];
+    core.twiceGain = b.twiceGain[l];
+    core.inputGain = b.inputGain[l];
 
     auto& history = voice.filter.decimator.history;
 
     for (int s = 0; s < Decimator::numSections; ++s)
     {
-        history[s].x1 = block.x1[s][l];
-        history[s].x2 = block.x2[s][l];
-        history[s].y1 = block.y1[s][l];
-        history[s].y2 = block.y2[s][l];
+        history[s].x1 = b.x1[s][l];
+        history[s].x2 = b.x2[s][l];
+        history[s].y1 = b.y1[s][l];
+        history[s].y2 = b.y2[s][l];
     }
+
+    DcBlocker& dc = voice.dcBlocker;
+    dc.previousInput = b.dcPreviousInput[l];
+    dc.state = b.dcState[l];
+    dc.output = b.dcOutput[l];
 }
 
-bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
+void VoiceLanes::release (VoiceSet& voices) noexcept
 {
-    // A voice with its gate closed, its envelope finished and its ramp down
-    // changes nothing in a sample: it is skipped without the calls that would
-    // find that out. A single sounding voice fills too few lanes to gain from
-    // them; it takes the scalar path, which gives the same samples.
+    if (! loaded)
+        return;
+
+    for (int v = 0; v < voicesPerSet; ++v)
+        storeLane (v, voices[(size_t) v]);
+
+    loaded = false;
+}
+
+bool VoiceLanes::isIdle (const VoiceSet& voices) const noexcept
+{
+    if (! loaded)
+        return false;
+
+    for (int v = 0; v < voicesPerSet; ++v)
+        if (voices[(size_t) v].gate || block.adsrStage[v] != (float) Block::idleStage
+            || ! (block.gateActive[v] == 0.0f && block.gateLevel[v] <= 0.0f))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+std::uint32_t VoiceLanes::startSample (const VoiceSet& voices, std::uint32_t& held) noexcept
+{
+    Block& b = block;
     std::uint32_t busy = 0;
-    int numSounding = 0;
+    held = 0;
 
     for (int v = 0; v < voicesPerSet; ++v)
     {
         const Voice& voice = voices[(size_t) v];
+        const bool gate = voice.gate;
+        const bool isHeld = gate || voice.sustained;
+        const bool ticking = gate || b.adsrStage[v] != (float) Block::idleStage;
+        const bool sounding = ! (b.gateActive[v] == 0.0f && b.gateLevel[v] <= 0.0f);
 
-        if (voice.gate || ! voice.adsr.isIdle() || ! voice.isSilent())
+        b.gateOpen[v] = gate ? allBits : 0;
+        b.held[v] = isHeld ? allBits : 0;
+        b.ticking[v] = ticking ? allBits : 0;
+        b.sounding[v] = sounding ? allBits : 0;
+        held |= (isHeld ? 1u : 0u) << v;
+
+        if (ticking || sounding)
+        {
             busy |= 1u << v;
 
-        numSounding += voice.isSilent() ? 0 : 1;
-    }
-
-    bool anyHeld = false;
-
-    if (numSounding <= 1)
-    {
-        for (int v = 0; v < voicesPerSet; ++v)
-        {
-            auto& voice = voices[(size_t) v];
-            const bool held = (busy & (1u << v)) != 0 ? voice.render (left, right) : voice.isHeld();
-            anyHeld = held || anyHeld;
-        }
-
-        return anyHeld;
-    }
-
-    const SynthParams& p = *voices[0].params;
-    const int numLanes = startVoices (voices, busy);
-    renderOscillators (p, numLanes);
-
-    block.resonance = p.resonance;
-    kernels->filter (block, numLanes);
-
-    finishVoices (p, numLanes, left, right);
-
-    // Whether a voice is held, as each voice's render reports it afterwards.
-    for (const auto& voice : voices)
-        anyHeld = voice.isHeld() || anyHeld;
-
-    return anyHeld;
-}
-
-int VoiceLanes::startVoices (VoiceSet& voices, std::uint32_t busy) noexcept
-{
-    SynthParams& p = *voices[0].params;
-    int numLanes = 0;
-
-    // The envelopes first, in a loop of their own: each ends in a division,
-    // and the voices' divisions can then overlap.
-    std::array<float, voicesPerSet> voiceEnvelopes;
-
-    for (int v = 0; v < voicesPerSet; ++v)
-        if ((busy & (1u << v)) != 0)
-            voiceEnvelopes[(size_t) v] = voices[(size_t) v].tickEnvelope();
-
-    // Everything else up to the filter, voice by voice in index order: the
-    // shared cutoff smoother advances once per sounding voice, in that order.
-    for (int v = 0; v < voicesPerSet; ++v)
-    {
-        if ((busy & (1u << v)) == 0)
-            continue;
-
-        Voice& voice = voices[(size_t) v];
-        const float env = voiceEnvelopes[(size_t) v];
-
-        if (! voice.isSilent())
-        {
-            block.pitch[numLanes] = voice.glidePitch();
-            block.lastPitch[numLanes] = voice.dco.lastPitch;
-            block.frequency[numLanes] = voice.dco.frequency;
-            block.oscillatorSampleRate[numLanes] = voice.dco.sampleRate;
-
-            const float gateLevel = voice.gateEnvelope.tick (p.vcaEnvelope, voice.adsr.isIdle(), voice.gate || voice.sustained);
-
-            loadFilter (numLanes, voice);
-            block.cutoffControl[numLanes] = voice.cutoffControl (voice.tuning->cutoffOffset);
-            laneVoices[(size_t) numLanes] = &voice;
-            envelopes[(size_t) numLanes] = env;
-            gateLevels[(size_t) numLanes] = gateLevel;
-            ++numLanes;
+            const VoiceTuning& t = *voice.tuning;
+            b.cutoffOffset[v] = t.cutoffOffset;
+            b.detuneOffset[v] = t.detuneOffset;
+            b.attackFactor[v] = t.attackFactor;
+            b.decayFactor[v] = t.decayFactor;
+            b.releaseFactor[v] = t.releaseFactor;
         }
     }
 
-    block.lfoPitch = p.lfoValue * 6.0f * p.dcoLfoDepth;
-    block.fineTune = p.fineTune;
-    block.bendPitch = p.bendRange * p.pitchBend;
-    block.keyTranspose = (float) p.keyTranspose;
-    block.octaveTranspose = p.octaveTranspose;
-    kernels->cutoff (block, numLanes);
-
-    return numLanes;
+    return busy;
 }
 
-void VoiceLanes::renderOscillators (const SynthParams& p, int numLanes) noexcept
+void VoiceLanes::readParameters (const SynthParams& p) noexcept
 {
-    kernels->pitch (block, numLanes);
+    Block& b = block;
+    b.attack = p.attack;
+    b.decay = p.decay;
+    b.sustain = p.sustain;
+    b.release = p.release;
 
-    const auto ringHead = [] (const BlepOscillatorBase& oscillator)
-    { return oscillator.buffer[(oscillator.writeIndex + 1) & (BlepOscillatorBase::bufferLength - 1)]; };
+    b.glideEnabled = p.portamentoMode > 0.0f;
+    b.glideIntensity = p.portamentoIntensity;
+    const float u = 0.11f - 0.1f * p.portamentoIntensity;
+    b.glideStepNumerator = u * u * u * u * u * u + 1e-8f;
 
-    for (int l = 0; l < numLanes; ++l)
-    {
-        Dco& dco = laneVoices[(size_t) l]->dco;
-        dco.lastPitch = block.lastPitch[l];
-        dco.frequency = block.frequency[l];
-
-        block.mainPhase[l] = dco.phase;
-        block.subPhase[l] = dco.subPhase;
-        block.inverseSampleRate[l] = dco.inverseSampleRate;
-        block.noiseSeed[l] = dco.noise.seed;
-        block.pulseLevel[l] = dco.pulse.level;
-        block.pulseInverseSampleRate[l] = dco.pulse.inverseSampleRate;
-        block.subLevel[l] = dco.sub.level;
-        block.subInverseSampleRate[l] = dco.sub.inverseSampleRate;
-        block.pulseRing[l] = ringHead (dco.pulse);
-        block.sawRing[l] = ringHead (dco.saw);
-        block.subRing[l] = ringHead (dco.sub);
-        block.envelope[l] = envelopes[(size_t) l];
-    }
+    b.lfoPitch = p.lfoValue * 6.0f * p.dcoLfoDepth;
+    b.fineTune = p.fineTune;
+    b.bendPitch = p.bendRange * p.pitchBend;
+    b.keyTranspose = (float) p.keyTranspose;
+    b.octaveTranspose = p.octaveTranspose;
 
     // The pulse width depends on the voice only through the envelope.
-    block.pulseEnabled = p.pulseEnabled;
-    block.sawEnabled = p.sawEnabled;
-    block.subEnabled = p.subEnabled;
-    block.pwmAmount = p.pwmAmount;
-    block.pulseWidthFollowsEnvelope = p.pwmAmount > 0.0f && p.pwmMode == 0;
-    block.pulseWidth = laneVoices[0]->dco.pulseWidth (0.0f);
-    block.subVolume = p.subVolume;
-    block.noiseGain = p.noiseLevel + 1e-10f;
-    kernels->oscillators (block, numLanes);
+    b.pulseEnabled = p.pulseEnabled;
+    b.sawEnabled = p.sawEnabled;
+    b.subEnabled = p.subEnabled;
+    b.pwmAmount = p.pwmAmount;
+    b.pulseWidthFollowsEnvelope = p.pwmAmount > 0.0f && p.pwmMode == 0;
 
-    // A step adds its residual to the ring before the ring is read: the
-    // voice's own code does that sample.
-    for (int l = 0; l < numLanes; ++l)
+    if (! (p.pwmAmount > 0.0f))
+        b.pulseWidth = 0.5f;
+    else if (p.pwmMode == 1)
+        b.pulseWidth = 0.495f - p.pwmAmount * 0.47f;
+    else if (p.pwmMode == 2)
+        b.pulseWidth = 0.495f - (p.lfoTriangle + 1.0f) * 0.245f * p.pwmAmount;
+    else
+        b.pulseWidth = 0.5f;
+
+    b.subVolume = p.subVolume;
+    b.noiseGain = p.noiseLevel + 1e-10f;
+
+    b.vcaEnvelope = p.vcaEnvelope;
+    b.velocityToVolume = p.velocityToVolume;
+    b.velocityToEnvelope = p.velocityToEnvelope;
+    b.filterEnvelopeDepth = p.filterEnvelopeDepth;
+    b.filterEnvelopePositive = p.filterEnvelopePositive;
+    b.filterLfo = p.filterLfoDepth * p.lfoFilterValue;
+    b.keyboardFollow = p.keyboardFollow;
+    b.resonance = p.resonance;
+}
+
+void VoiceLanes::smoothCutoff (SynthParams& p, std::uint32_t sounding) noexcept
+{
+    if (sounding == 0)
+        return;
+
+    OnePoleSmoother& smoother = *p.cutoffSmoother;
+    const float control = p.bendToFilter * p.pitchBend + p.cutoff;
+
+    // A settled smoother gives every voice the same value.
+    const float distance = control - smoother.getValue();
+    block.uniformCutoff = p.cutoffSmootherPrimed && ! ((distance < 0.0f ? -distance : distance) > 1e-7f);
+
+    if (block.uniformCutoff)
     {
-        if (block.oscillatorEdge[l] != 0)
-        {
-            float sample = 0.0f;
-            laneVoices[(size_t) l]->dco.tickOscillators (&sample, envelopes[(size_t) l]);
-            block.filterInput[l] = sample;
-        }
+        block.uniformSmoothedCutoff = smoother.getValue();
+        return;
+    }
+
+    for (std::uint32_t lanes = sounding; lanes != 0; lanes &= lanes - 1)
+    {
+        const int l = __builtin_ctz (lanes);
+
+        if (p.cutoffSmootherPrimed)
+            block.smoothedCutoff[l] = smoother.process (control);
         else
-        {
-            block.filterInput[l] = block.oscillatorOutput[l];
-        }
+            smoother.setValue (block.smoothedCutoff[l] = control);
+
+        p.cutoffSmootherPrimed = true;
     }
 }
 
-void VoiceLanes::finishVoices (const SynthParams& p, int numLanes, float& left, float& right) noexcept
+void VoiceLanes::addStepResiduals (int l, int steps) noexcept
 {
-    // The oscillators of the other lanes move on. Nothing in the filter
-    // depends on this, so it runs while the filter's long chains finish.
-    for (int l = 0; l < numLanes; ++l)
+    Block& b = block;
+    const float* table = blepTable();
+
+    // The residual of a step 'offset' samples back, for tap 0 on the slot
+    // about to be cleared: as BlepOscillatorBase::addSteps, on the lane's
+    // rows. fmod (p, 1) is p less its whole part, exactly, for p >= 0.
+    const auto add = [&] (int ring, float offset, auto&& contribution)
     {
-        if (block.oscillatorEdge[l] != 0)
-            continue;
+        const float p = offset * 128.0f;
+        const int start = (int) p;
+        const float fraction = p >= 0.0f ? p - (float) start : std::fmod (p, 1.0f);
+        const int base = b.ringBase[ring];
 
-        Dco& dco = laneVoices[(size_t) l]->dco;
-        dco.phase = block.mainPhaseAfter[l];
-        dco.subPhase = block.subPhaseAfter[l];
-        dco.noise.seed = block.noiseSeed[l];
-
-        if (p.pulseEnabled)
+        for (int i = 0; i < ringLength; ++i)
         {
-            dco.pulse.phase = block.mainPhase[l];
-            dco.pulse.advanceRing();
-        }
+            const int index = start + 128 * i;
 
-        if (p.sawEnabled)
-        {
-            dco.saw.phase = block.mainPhase[l];
-            dco.saw.advanceRing();
+            if (index + 1 < blepTableSize)
+            {
+                const float step = table[index] + (table[index + 1] - table[index]) * fraction;
+                b.rings[ring][(base + i) & (ringLength - 1)][l] += contribution (step);
+            }
         }
+    };
 
-        if (p.subEnabled)
-        {
-            dco.sub.phase = block.subPhase[l];
-            dco.sub.advanceRing();
-        }
+    const auto pulseResidual = [] (float level)
+    { return [level] (float step)
+      { return (1.0f - step) * level; }; };
+    const auto sawResidual = [] (float step)
+    {
+        const float scale = 1.0f;
+        return scale - step * scale;
+    };
+
+    if ((steps & Block::pulseWrapStep) != 0)
+        add (Block::pulseRing, b.stepOffset[0][l], pulseResidual (1.0f));
+    if ((steps & Block::pulseWidthStep) != 0)
+        add (Block::pulseRing, b.stepOffset[1][l], pulseResidual (-1.0f));
+    if ((steps & Block::sawWrapStep) != 0)
+        add (Block::sawRing, b.stepOffset[2][l], sawResidual);
+    if ((steps & Block::subWrapStep) != 0)
+        add (Block::subRing, b.stepOffset[3][l], pulseResidual (1.0f));
+    if ((steps & Block::subWidthStep) != 0)
+        add (Block::subRing, b.stepOffset[4][l], pulseResidual (-1.0f));
+}
+
+bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
+{
+    if (! loaded)
+    {
+        for (int v = 0; v < voicesPerSet; ++v)
+            loadLane (v, voices[(size_t) v]);
+
+        loaded = true;
     }
 
-    for (int l = 0; l < numLanes; ++l)
+    std::uint32_t held = 0;
+    const std::uint32_t busy = startSample (voices, held);
+
+    // A finished, silent voice changes nothing in a sample.
+    if (busy == 0)
+        return held != 0;
+
+    SynthParams& p = *voices[0].params;
+    readParameters (p);
+
+    std::uint32_t sounding = 0;
+    for (std::uint32_t lanes = busy; lanes != 0; lanes &= lanes - 1)
+        if (block.sounding[__builtin_ctz (lanes)] != 0)
+            sounding |= lanes & (0u - lanes);
+
+    const int numLanes = 32 - __builtin_clz (busy);
+
+    kernels->envelopes (block, numLanes);
+    smoothCutoff (p, sounding);
+    kernels->cutoff (block, numLanes);
+    kernels->oscillators (block, numLanes);
+
+    // A step adds its residual to the ring before the ring is read.
+    for (std::uint32_t lanes = sounding; lanes != 0; lanes &= lanes - 1)
     {
-        Voice& voice = *laneVoices[(size_t) l];
-        storeFilter (l, voice);
+        const int l = __builtin_ctz (lanes);
+        if (block.stepBits[l] != 0)
+            addStepResiduals (l, block.stepBits[l]);
+    }
 
-        const float out = voice.amplify (voice.dcBlocker.process (block.filterOutput[l]), envelopes[(size_t) l], gateLevels[(size_t) l]);
+    kernels->oscillatorMix (block, numLanes);
+    kernels->filter (block, numLanes);
+    kernels->finish (block, numLanes);
 
-        // As in the scalar render: a voice whose state has broken starts
-        // afresh and adds nothing.
-        if (voice.isBroken (out))
+    // Into the accumulators in voice order. As in the scalar render, a voice
+    // whose state has broken starts afresh and adds nothing.
+    for (std::uint32_t lanes = sounding; lanes != 0; lanes &= lanes - 1)
+    {
+        const int l = __builtin_ctz (lanes);
+
+        if (block.broken[l] != 0)
         {
+            Voice& voice = voices[(size_t) l];
             voice.resetAfterFault();
+            loadLane (l, voice);
+            held = (held & ~(1u << l)) | ((voice.isHeld() ? 1u : 0u) << l);
             continue;
         }
 
-        left += out;
-        right += out;
+        left += block.output[l];
+        right += block.output[l];
     }
+
+    return held != 0;
 }
 
 } // namespace harlune

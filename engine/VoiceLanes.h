@@ -3,19 +3,22 @@
 #include "engine/Voice.h"
 #include "engine/VoiceLaneKernels.h"
 
-#include <array>
-
 namespace harlune
 {
 
 /** Renders a set of voices with their per-sample arithmetic in SIMD lanes,
-    one lane per sounding voice, bit for bit as the scalar voices would.
+    lane n for voice n, bit for bit as the scalar voices would.
 
-    The voices keep all their state: each sample the sounding voices' state
-    is loaded into the lanes and stored back afterwards, so note handling,
-    allocation and rate changes keep working on the voices as they are, and
-    the scalar Voice::render stays the reference the lanes are tested
-    against. The instruction set is chosen once, when the object is built. */
+    The voices' sounding state (oscillators, filter, envelopes, portamento,
+    DC blocker) moves into the lanes at the first rendered sample and stays
+    there from sample to sample; the Voice objects are then out of date. Their
+    owner calls release() before anything but rendering reads or changes
+    that state (a note-on, a rate change, a reset, a look from outside), which
+    hands it back; the next sample takes it up again. The note gate, the
+    sustain flag and the voice tuning are read from the voices every sample,
+    so they may change without a release. The scalar Voice::render stays the
+    reference the lanes are tested against. The instruction set is chosen
+    once, when the object is built. */
 class VoiceLanes
 {
 public:
@@ -24,6 +27,15 @@ public:
     /** The same as renderVoiceSet: every voice's sample added to both
         accumulators in index order; returns whether any voice is held. */
     bool render (VoiceSet& voices, float& left, float& right) noexcept;
+
+    /** Hands the voices' state back to the Voice objects, so that they can
+        be read and changed directly. Cheap when it is already there. */
+    void release (VoiceSet& voices) noexcept;
+
+    /** Whether a sample now would find every voice finished and silent, so
+        that it would change nothing and add nothing (as far as the lanes
+        know: false while the voices' state is not in the lanes). */
+    bool isIdle (const VoiceSet& voices) const noexcept;
 
     LaneTarget getTarget() const noexcept { return target; }
 
@@ -43,28 +55,29 @@ public:
     static const char* targetName (LaneTarget target) noexcept;
 
 private:
-    /** Ticks the envelopes of the busy voices, takes the sounding ones into
-        lanes with everything up to the oscillators and the filter, and
-        starts the filter's cutoff. Returns the number of lanes. */
-    int startVoices (VoiceSet& voices, std::uint32_t busy) noexcept;
+    void loadLane (int lane, const Voice& voice) noexcept;
+    void storeLane (int lane, Voice& voice) const noexcept;
 
-    /** The oscillators of every lane, leaving the filter's input. */
-    void renderOscillators (const SynthParams& p, int numLanes) noexcept;
+    /** Reads the gates, the pedal and the tuning, and marks which lanes take
+        part in this sample. Returns the busy lanes (envelope running or not
+        silent) as bits; held gets the held ones. */
+    std::uint32_t startSample (const VoiceSet& voices, std::uint32_t& held) noexcept;
 
-    /** After the filter: the oscillators move on, and each voice's sample goes
-        through its DC blocker and amplifier into the accumulators in index
-        order. */
-    void finishVoices (const SynthParams& p, int numLanes, float& left, float& right) noexcept;
+    /** What the voices read from the parameters, for this sample. */
+    void readParameters (const SynthParams& p) noexcept;
 
-    void loadFilter (int lane, const Voice& voice) noexcept;
-    void storeFilter (int lane, Voice& voice) const noexcept;
+    /** The shared cutoff smoother, advanced once per sounding voice in
+        index order, as the scalar voices advance it. */
+    void smoothCutoff (SynthParams& p, std::uint32_t sounding) noexcept;
+
+    /** Adds the residuals of the steps the oscillators of a lane took this
+        sample to their rings. */
+    void addStepResiduals (int lane, int steps) noexcept;
 
     VoiceLaneBlock block;
     LaneTarget target;
     const LaneKernels* kernels;
-    std::array<Voice*, voicesPerSet> laneVoices {};
-    std::array<float, voicesPerSet> envelopes {};
-    std::array<float, voicesPerSet> gateLevels {};
+    bool loaded = false;
 };
 
 } // namespace harlune

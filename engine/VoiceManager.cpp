@@ -12,12 +12,16 @@ VoiceManager::VoiceManager (float sampleRate, SynthParams* synthParams) noexcept
 
 void VoiceManager::setSampleRate (float sampleRate) noexcept
 {
+    lanes.release (voices);
+
     for (auto& voice : voices)
         voice.setSampleRate (sampleRate);
 }
 
 void VoiceManager::noteOn (int note, float velocity) noexcept
 {
+    lanes.release (voices);
+
     if (voiceCount <= 1)
     {
         addHeldNote (note);
@@ -58,6 +62,7 @@ void VoiceManager::allNotesOff() noexcept
 
 void VoiceManager::removeSilentVoices() noexcept
 {
+    lanes.release (voices);
     int kept = 0;
 
     for (int i = 0; i < numPlaying; ++i)
@@ -69,6 +74,8 @@ void VoiceManager::removeSilentVoices() noexcept
 
 Voice& VoiceManager::allocateVoice (int note) noexcept
 {
+    lanes.release (voices);
+
     if (numPlaying == 0)
     {
         moveToFront (&voices[0]);
@@ -108,6 +115,8 @@ Voice& VoiceManager::allocateVoice (int note) noexcept
 
 void VoiceManager::releaseMonoNote (int note) noexcept
 {
+    lanes.release (voices);
+
     for (int i = 0; i < numHeldNotes; ++i)
     {
         if (heldNotes[(size_t) i] == note)
@@ -135,7 +144,29 @@ void VoiceManager::releaseMonoNote (int note) noexcept
 
 bool VoiceManager::render (float& left, float& right) noexcept
 {
-    return params->referenceRendering ? renderVoiceSet (voices, left, right) : lanes.render (voices, left, right);
+    if (! params->referenceRendering)
+        return lanes.render (voices, left, right);
+
+    lanes.release (voices);
+    return renderVoiceSet (voices, left, right);
+}
+
+Voice& VoiceManager::getVoice (int index) noexcept
+{
+    lanes.release (voices);
+    return voices[(size_t) index];
+}
+
+const Voice& VoiceManager::getVoice (int index) const noexcept
+{
+    lanes.release (voices);
+    return voices[(size_t) index];
+}
+
+const Voice& VoiceManager::getPlaying (int position) const noexcept
+{
+    lanes.release (voices);
+    return *playing[(size_t) position];
 }
 
 void VoiceManager::setSustainPedal (bool down) noexcept

@@ -72,15 +72,16 @@ public:
     void setVoiceCount (int count) noexcept;
     int getVoiceCount() const noexcept { return voiceCount; }
 
-    Voice& getVoice (int index) noexcept { return voices[(size_t) index]; }
-    const Voice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
+    /** A voice, with its state brought back from the lanes. */
+    Voice& getVoice (int index) noexcept;
+    const Voice& getVoice (int index) const noexcept;
 
     /** The SIMD renderer of the voices. */
     const VoiceLanes& getLanes() const noexcept { return lanes; }
 
     /** The voice order, most recently allocated first. */
     int getNumPlaying() const noexcept { return numPlaying; }
-    const Voice& getPlaying (int position) const noexcept { return *playing[(size_t) position]; }
+    const Voice& getPlaying (int position) const noexcept;
 
     /** The monophonic held notes, most recent first. */
     int getNumHeldNotes() const noexcept { return numHeldNotes; }
@@ -94,8 +95,12 @@ private:
     void addHeldNote (int note) noexcept;
 
     SynthParams* params;
-    VoiceSet voices;
-    VoiceLanes lanes;
+
+    // While the lanes render, the voices' sounding state lives in them; any
+    // other use of a voice takes it back first (VoiceLanes::release), reads
+    // from outside included.
+    mutable VoiceSet voices;
+    mutable VoiceLanes lanes;
     int voiceCount = voicesPerSet;
 
     std::array<Voice*, voicesPerSet> playing {};
