@@ -171,6 +171,18 @@ static void WholeEngine (benchmark::State& state)
     }
 
     holdNotes (rig, which.voices);
+
+    // At rest means settled: long enough for the high-pass to reach its
+    // fixed point and the chorus lines to hold only what it gives them.
+    if (which.voices == 0)
+    {
+        rig.renderBlock ((int) (20.0f * sampleRate));
+
+        const bool settled = which.chorus ? rig.engine.isChorusSteady() : rig.engine.isAtRest();
+        if (path == VoicePath::lanes && ! settled)
+            state.SkipWithError ("the engine did not settle at rest");
+    }
+
     std::vector<float> left (blockSize), right (blockSize);
 
     for (auto _ : state)

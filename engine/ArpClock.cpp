@@ -103,4 +103,28 @@ bool ArpClock::tick() noexcept
     return true;
 }
 
+int ArpClock::skipTicksWithoutStep (int maxSamples) noexcept
+{
+    if (forceStep)
+        return 0;
+
+    // Waiting for an external step leaves the clock as it is.
+    if (externalSync && synced)
+        return stepTrigger ? 0 : maxSamples;
+
+    double p = phase;
+    int n = 0;
+
+    for (; n < maxSamples; ++n)
+    {
+        const double next = p + increment;
+        if (! (next < 1.0))
+            break;
+        p = next;
+    }
+
+    phase = p;
+    return n;
+}
+
 } // namespace harlune

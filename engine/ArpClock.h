@@ -58,6 +58,11 @@ public:
         phase advances and steps when it reaches 1. */
     bool tick() noexcept;
 
+    /** Takes up to maxSamples ticks that do not step, exactly as tick ()
+        would take them, and stops before one that would: returns how many
+        it took (0 when the next tick steps). */
+    int skipTicksWithoutStep (int maxSamples) noexcept;
+
     /** While there is nothing to play: the phase stands at 1, so the first
         sample that has a pattern steps at once. */
     void holdAtStep() noexcept { phase = 1.0; }

@@ -133,6 +133,30 @@ bool Arpeggiator::render (float& left, float& right) noexcept
     return renderVoices (left, right);
 }
 
+int Arpeggiator::skipQuietSamples (int maxSamples, bool& held) noexcept
+{
+    if (! lanes.isIdle (voices))
+        return 0;
+
+    int count = maxSamples;
+
+    // With nothing to play, render holds this state; the first sample after
+    // the pattern emptied still has to get there.
+    if (patternLength <= 0)
+    {
+        if (stepIndex != 0 || clock.getPhase() != 1.0)
+            return 0;
+    }
+    else
+    {
+        count = clock.skipTicksWithoutStep (maxSamples);
+    }
+
+    held = std::any_of (voices.begin(), voices.end(), [] (const Voice& v)
+                        { return v.isHeld(); });
+    return count;
+}
+
 bool Arpeggiator::renderVoices (float& left, float& right) noexcept
 {
     if (! params->referenceRendering)

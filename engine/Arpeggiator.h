@@ -70,6 +70,12 @@ public:
         both accumulators. Returns whether any of its voices is held. */
     bool render (float& left, float& right) noexcept;
 
+    /** How many of the next samples, up to maxSamples, render would spend
+        on nothing but the clock's phase: no step due and every voice
+        finished and silent. Takes the clock over them and sets held to what
+        render would have returned; 0 when the next sample must be rendered. */
+    int skipQuietSamples (int maxSamples, bool& held) noexcept;
+
     /** The voices' sample added to both accumulators; returns whether any of
         them is held by its gate or the sustain pedal. */
     bool renderVoices (float& left, float& right) noexcept;

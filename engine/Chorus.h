@@ -61,7 +61,13 @@ public:
     /** Used length for a delay span at a rate: two spans, in whole samples. */
     static int lengthFor (float rate, float spanMs) noexcept;
 
+    /** Whether the used part of the buffer holds nothing but this value,
+        bit for bit. */
+    bool holdsOnly (float value) const noexcept;
+
 private:
+    friend class Chorus; // runs four lines side by side (processSteady)
+
     struct LowPass
     {
         float state = 0.0f;
@@ -113,6 +119,21 @@ public:
 
     /** Adds the chorus signal to both channels. */
     void process (float* left, float* right) noexcept;
+
+    /** The lines that run, as bits: 0 and 1 with mode 1, 2 and 3 with mode 2. */
+    int getRunningLines() const noexcept { return (isChorus1Enabled() ? 3 : 0) | (isChorus2Enabled() ? 12 : 0); }
+
+    /** Bit n set for each line n of the mask whose delay holds nothing but
+        this value (ChorusLine::holdsOnly). */
+    int linesHoldingOnly (float value, int mask) const noexcept;
+
+    /** The same as numSamples calls of process with input on both channels,
+        each writing one sample of left and right, for when every running
+        line holds nothing but input (linesHoldingOnly): every read of a
+        delay then gives input back, and what still moves (the sweeps, the
+        interpolators, the low-passes and high-passes) runs for the four
+        lines side by side, in the same operations. */
+    void processSteady (float input, float* left, float* right, int numSamples) noexcept;
 
     /** 0 mode 1 left, 1 mode 1 right, 2 mode 2 left, 3 mode 2 right. */
     ChorusLine& getLine (int index) noexcept { return *lines[(size_t) index]; }

@@ -109,40 +109,73 @@ void LfoCore::restart (float newHoldValue) noexcept
 
 float LfoCore::tick (int waveform) noexcept
 {
-    wrapped = false;
+    return run (waveform, 1);
+}
 
-    if (phase > cycleLength)
-    {
-        phase -= cycleLength;
-        wrapped = true;
-    }
-
-    const double p = phase;
-    const int i = (int) std::floor (p);
-    const double f = p - (double) i;
-    phase += increment;
-
-    triangle = interpolate (triangleTable, i, f);
-
+float LfoCore::run (int waveform, int numSamples) noexcept
+{
+    // The triangle table's reading is the triangle wave's value, so every
+    // table waveform reads a table; sample and hold reads none.
+    const float* table = nullptr;
     switch (waveform)
     {
-        case sineWave: value = interpolate (sineTable, i, f); break;
-        case triangleWave: value = triangle; break;
-        case sawWave: value = interpolate (sawTable, i, f); break;
-        case rectangleWave: value = interpolate (rectTable, i, f); break;
-
-        case sampleAndHoldWave:
-            if (wrapped)
-                holdValue = drawHoldValue();
-            value = (double) holdValue;
-            break;
-
+        case sineWave: table = sineTable; break;
+        case triangleWave: table = triangleTable; break;
+        case sawWave: table = sawTable; break;
+        case rectangleWave: table = rectTable; break;
         default: break;
     }
 
-    // Takes 1/20 of the distance per sample; the factor is the float 0.05.
-    output = (output * 19.0 + value) * 0.05000000074505806;
-    return (float) output;
+    // The state lives in locals for the loop: through the members every
+    // sample would wait for its own stores.
+    double ph = phase;
+    double val = value;
+    double out = output;
+    double tri = triangle;
+    float hold = holdValue;
+    bool wrap = wrapped;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        wrap = false;
+
+        if (ph > cycleLength)
+        {
+            ph -= cycleLength;
+            wrap = true;
+        }
+
+        // The phase never goes below 0 (the increment is never negative),
+        // so truncation is its floor.
+        const double p = ph;
+        const int i = (int) p;
+        const double f = p - (double) i;
+        ph += increment;
+
+        tri = interpolate (triangleTable, i, f);
+
+        if (table != nullptr)
+        {
+            val = interpolate (table, i, f);
+        }
+        else if (waveform == sampleAndHoldWave)
+        {
+            if (wrap)
+                hold = drawHoldValue();
+            val = (double) hold;
+        }
+
+        // Takes 1/20 of the distance per sample; the factor is the float 0.05.
+        out = (out * 19.0 + val) * 0.05000000074505806;
+    }
+
+    phase = ph;
+    value = val;
+    output = out;
+    triangle = tri;
+    holdValue = hold;
+    wrapped = wrap;
+    return (float) out;
 }
 
 float LfoCore::getTableEntry (int waveform, int index) const noexcept
@@ -220,40 +253,54 @@ void Lfo::retrigger (bool voiceHeld) noexcept
 
 void Lfo::updateDelay() noexcept
 {
+    advanceDelay (1);
+}
+
+void Lfo::advanceDelay (int numSamples) noexcept
+{
     const float t = params->lfoDelayTime;
+    const bool manual = params->lfoManualTriggerEnabled;
+    const bool manualActive = params->lfoManualTriggerActive;
+    const float delaySamples = params->lfoDelay * 2.0f * sampleRate;
+    float fade = delayFade;
+    int counter = delayCounter;
 
-    if (params->lfoManualTriggerEnabled)
+    for (int n = 0; n < numSamples; ++n)
     {
-        if (! params->lfoManualTriggerActive)
-            delayFade = 0.0f;
-        else if (delayFade > 1.0f)
-            delayFade = 1.0f;
-        else if (t > 0.0f)
-            delayFade += delayStep * 2.0f * (1.0f - t + 0.2f);
+        if (manual)
+        {
+            if (! manualActive)
+                fade = 0.0f;
+            else if (fade > 1.0f)
+                fade = 1.0f;
+            else if (t > 0.0f)
+                fade += delayStep * 2.0f * (1.0f - t + 0.2f);
+            else
+                fade = 1.0f;
+        }
+        else if (t == 0.0f)
+        {
+            fade = 1.0f;
+        }
+        else if (fade > 1.0f)
+        {
+            fade = 1.0f;
+        }
         else
-            delayFade = 1.0f;
+        {
+            // The fade keeps stepping past 1 and back, so the count goes on
+            // for as long as the LFO runs: it stops at the top rather than
+            // wrapping.
+            if (counter < std::numeric_limits<int>::max())
+                ++counter;
 
-        return;
+            if ((float) counter > delaySamples)
+                fade += (1.0f - t + 0.2f) * delayStep * 2.0f;
+        }
     }
 
-    if (t == 0.0f)
-    {
-        delayFade = 1.0f;
-    }
-    else if (delayFade > 1.0f)
-    {
-        delayFade = 1.0f;
-    }
-    else
-    {
-        // The fade keeps stepping past 1 and back, so the count goes on for
-        // as long as the LFO runs: it stops at the top rather than wrapping.
-        if (delayCounter < std::numeric_limits<int>::max())
-            ++delayCounter;
-
-        if ((float) delayCounter > params->lfoDelay * 2.0f * sampleRate)
-            delayFade += (1.0f - t + 0.2f) * delayStep * 2.0f;
-    }
+    delayFade = fade;
+    delayCounter = counter;
 }
 
 void Lfo::setSampleRate (float newSampleRate)
@@ -268,8 +315,18 @@ void Lfo::setSampleRate (float newSampleRate)
 
 void Lfo::tick() noexcept
 {
-    updateDelay();
-    output = core.tick (waveform) * sign;
+    advance (1);
+}
+
+void Lfo::advance (int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    // The fade and the oscillator do not depend on each other, so each runs
+    // its own loop; the voices read only what the last sample wrote.
+    advanceDelay (numSamples);
+    output = core.run (waveform, numSamples) * sign;
 
     params->lfoTriangle = (float) core.getTriangle();
     params->lfoValue = delayFade * output;

@@ -43,6 +43,9 @@ public:
         (see Waveform). The triangle is computed whatever the waveform. */
     float tick (int waveform) noexcept;
 
+    /** As numSamples calls of tick, returning the last value. */
+    float run (int waveform, int numSamples) noexcept;
+
     float getSampleRate() const noexcept { return sampleRate; }
     double getIncrement() const noexcept { return increment; }
     double getPhase() const noexcept { return phase; }
@@ -113,6 +116,10 @@ public:
         lfoValue and lfoFilterValue written to the parameter block. */
     void tick() noexcept;
 
+    /** As numSamples calls of tick, in a loop that keeps the state in
+        registers: for stretches where nothing reads the LFO in between. */
+    void advance (int numSamples) noexcept;
+
     void setWaveform (int newWaveform) noexcept { waveform = newWaveform; }
     void setInverted (bool shouldInvert) noexcept { sign = shouldInvert ? -1.0f : 1.0f; }
 
@@ -127,6 +134,9 @@ public:
     const LfoCore& getCore() const noexcept { return core; }
 
 private:
+    /** numSamples steps of updateDelay. */
+    void advanceDelay (int numSamples) noexcept;
+
     LfoCore core;
     SynthParams* params;
     double rateHz = 1.0;

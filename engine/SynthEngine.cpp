@@ -223,13 +223,20 @@ void SynthEngine::renderSample (float* left, float* right) noexcept
     // The voices of this sample used the LFO values of the previous one.
     tickLfo();
 
-    if (*left == 0.0f && ! params->referenceRendering && rest.holds (*this))
+    voicesSilent = *left == 0.0f;
+
+    if (voicesSilent && ! params->referenceRendering && rest.holds (*this))
     {
         *left = rest.left;
         *right = rest.right;
         return;
     }
 
+    renderAfterVoices (left, right);
+}
+
+void SynthEngine::renderAfterVoices (float* left, float* right) noexcept
+{
     const float input = *left;
     const DcBlocker highPassBefore = *highPass;
     const float gainBefore = volumeSmoother->getValue();
@@ -239,39 +246,114 @@ void SynthEngine::renderSample (float* left, float* right) noexcept
     const float gain = volumeSmoother->process (params->masterVolume);
     *left = gain * *left;
     *right = *left;
+    const float chorusInput = *left;
 
     chorus->process (left, right);
 
-    rest.update (*this, input, highPassBefore, gainBefore, *left, *right);
+    rest.update (*this, input, highPassBefore, gainBefore, chorusInput, *left, *right);
 }
 
-bool SynthEngine::Rest::holds (const SynthEngine& engine) const noexcept
+void SynthEngine::renderSamples (float* left, float* right, int numSamples) noexcept
+{
+    MidiOutBuffer* midiOut = params->midiOutBuffer;
+
+    for (int done = 0; done < numSamples;)
+    {
+        int count = renderQuiet (left + done, right + done, std::min (numSamples - done, maxQuietStretch));
+
+        if (count == 0)
+        {
+            renderSample (left + done, right + done);
+            count = 1;
+        }
+
+        done += count;
+        if (midiOut != nullptr)
+            midiOut->samplePosition += count;
+    }
+}
+
+int SynthEngine::renderQuiet (float* left, float* right, int maxSamples) noexcept
+{
+    if (! voicesSilent || params->referenceRendering || pendingMask.load (std::memory_order_acquire) != 0)
+        return 0;
+
+    bool held = false;
+    const int count = params->arpEnabled ? arpeggiator->skipQuietSamples (maxSamples, held)
+                                         : voiceManager->skipQuietSamples (maxSamples, held);
+    if (count == 0)
+        return 0;
+
+    anyVoiceActive = held ? 1.0f : 0.0f;
+    lfo->advance (count);
+
+    if (rest.chainHolds (*this))
+    {
+        const int running = chorus->getRunningLines();
+
+        if (running == 0 && rest.chorusWasOff)
+        {
+            std::fill (left, left + count, rest.left);
+            std::fill (right, right + count, rest.right);
+            return count;
+        }
+
+        if ((rest.steadyLines & running) != running)
+            rest.steadyLines |= chorus->linesHoldingOnly (rest.chorusInput, running & ~rest.steadyLines);
+
+        if (running != 0 && (rest.steadyLines & running) == running)
+        {
+            chorus->processSteady (rest.chorusInput, left, right, count);
+            return count;
+        }
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        left[i] = 0.0f;
+        right[i] = 0.0f;
+        renderAfterVoices (left + i, right + i);
+    }
+
+    return count;
+}
+
+bool SynthEngine::Rest::chainHolds (const SynthEngine& engine) const noexcept
 {
     const DcBlocker& h = *engine.highPass;
 
-    return settled && ! engine.chorus->isChorus1Enabled() && ! engine.chorus->isChorus2Enabled()
-           && engine.params->masterVolume == masterVolume && engine.volumeSmoother->getValue() == gain
+    return settled && engine.params->masterVolume == masterVolume && engine.volumeSmoother->getValue() == gain
            && h.coefficient == highPass.coefficient && h.state == highPass.state && h.previousInput == highPass.previousInput
            && h.output == highPass.output && h.antiDenormal == highPass.antiDenormal;
 }
 
+bool SynthEngine::Rest::holds (const SynthEngine& engine) const noexcept
+{
+    return settled && chorusWasOff && engine.chorus->getRunningLines() == 0 && chainHolds (engine);
+}
+
 void SynthEngine::Rest::update (const SynthEngine& engine, float input, const DcBlocker& highPassBefore, float gainBefore,
-                                float outLeft, float outRight) noexcept
+                                float chorusIn, float outLeft, float outRight) noexcept
 {
     // Settled when a silent sample left the high-pass and the volume exactly
-    // where they were and the chorus is off: every further silent sample then
-    // gives the same output, until one of them moves.
+    // where they were: every further silent sample then gives the chorus the
+    // same input, and with the chorus off the same output, until one of them
+    // moves.
     const DcBlocker& h = *engine.highPass;
 
-    settled = input == 0.0f && ! engine.chorus->isChorus1Enabled() && ! engine.chorus->isChorus2Enabled()
-              && h.state == highPassBefore.state && h.previousInput == highPassBefore.previousInput
+    settled = input == 0.0f && h.state == highPassBefore.state && h.previousInput == highPassBefore.previousInput
               && h.output == highPassBefore.output && engine.volumeSmoother->getValue() == gainBefore;
+
+    // The chorus lines have just taken an input that may be another.
+    steadyLines = 0;
 
     if (settled)
     {
         highPass = h;
         gain = gainBefore;
         masterVolume = engine.params->masterVolume;
+        chorusInput = chorusIn;
+        chorusWasOff = engine.chorus->getRunningLines() == 0;
         left = outLeft;
         right = outRight;
     }

@@ -45,6 +45,17 @@ public:
     void noteOff (int note) noexcept;
     void renderSample (float* left, float* right) noexcept;
 
+    /** The same as numSamples calls of renderSample, each followed by
+        advancing the MIDI output's position by one. Stretches in which no
+        voice sounds go a cheaper way to the same samples: only what still
+        moves at rest runs (the LFO, the arpeggiator's clock, the chorus
+        while it is on, the high-pass and volume until they settle). A
+        parameter change handed over by another thread meanwhile is applied
+        within maxQuietStretch samples. */
+    void renderSamples (float* left, float* right, int numSamples) noexcept;
+
+    static constexpr int maxQuietStretch = 64;
+
     /** Copies of the rate texts; the caller holds renderLock. */
     juce::String getLfoRateText();
     juce::String getArpRateText();
@@ -84,6 +95,14 @@ public:
         without running the high-pass, volume and chorus. */
     bool isAtRest() const noexcept { return rest.settled && ! params->referenceRendering && rest.holds (*this); }
 
+    /** Whether the chorus is on and renderSamples now runs it on its settled
+        input alone (Chorus::processSteady). */
+    bool isChorusSteady() const noexcept
+    {
+        const int running = chorus->getRunningLines();
+        return running != 0 && ! params->referenceRendering && rest.chainHolds (*this) && (rest.steadyLines & running) == running;
+    }
+
     // The MIDI handler and the editor reach into these directly.
     SynthParams& getParams() noexcept { return *params; }
     VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
@@ -93,6 +112,13 @@ public:
     DcBlocker& getHighPass() noexcept { return *highPass; }
 
 private:
+    /** The high-pass, volume and chorus after the voices' sum in *left. */
+    void renderAfterVoices (float* left, float* right) noexcept;
+
+    /** Renders up to maxSamples samples the cheaper way when no voice sounds
+        and returns how many; 0 when the next one needs renderSample. */
+    int renderQuiet (float* left, float* right, int maxSamples) noexcept;
+
     void updateVoiceCount() noexcept;
     void tickLfo() noexcept;
     void addParameterListeners();
@@ -125,24 +151,37 @@ private:
     std::unique_ptr<Lfo> lfo;
     std::unique_ptr<OnePoleSmoother> volumeSmoother;
     float anyVoiceActive = 0.0f;
+    bool voicesSilent = true; // the voices added exactly nothing to the last sample
 
     /** The fixed point of the chain after the voices. With no voice sounding
         its input is 0; once the high-pass and the volume smoother no longer
-        move and the chorus is off, the output is a constant (the high-pass's
-        anti-denormal offset keeps it just off zero), which is then written
-        without computing it again. */
+        move, the chorus's input is a constant (the high-pass's anti-denormal
+        offset keeps it just off zero), and with the chorus off so is the
+        output, which is then written without computing it again. */
     struct Rest
     {
+        /** Settled, and the high-pass and volume are still where they
+            settled. */
+        bool chainHolds (const SynthEngine& engine) const noexcept;
+
+        /** chainHolds with the chorus off: the output is left and right. */
         bool holds (const SynthEngine& engine) const noexcept;
-        void update (const SynthEngine& engine, float input, const DcBlocker& highPassBefore, float gainBefore, float outLeft,
-                     float outRight) noexcept;
+
+        void update (const SynthEngine& engine, float input, const DcBlocker& highPassBefore, float gainBefore,
+                     float chorusIn, float outLeft, float outRight) noexcept;
 
         bool settled = false;
+        bool chorusWasOff = false; // left and right are the output without the chorus
         DcBlocker highPass;
         float gain = 0.0f;
         float masterVolume = 0.0f;
+        float chorusInput = 0.0f;
         float left = 0.0f;
         float right = 0.0f;
+
+        /** Bits of the chorus lines known to hold nothing but chorusInput;
+            any sample through the full chain forgets them. */
+        int steadyLines = 0;
     };
 
     Rest rest;

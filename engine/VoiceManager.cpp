@@ -1,5 +1,7 @@
 #include "engine/VoiceManager.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -149,6 +151,16 @@ bool VoiceManager::render (float& left, float& right) noexcept
 
     lanes.release (voices);
     return renderVoiceSet (voices, left, right);
+}
+
+int VoiceManager::skipQuietSamples (int maxSamples, bool& held) const noexcept
+{
+    if (! lanes.isIdle (voices))
+        return 0;
+
+    held = std::any_of (voices.begin(), voices.end(), [] (const Voice& v)
+                        { return v.isHeld(); });
+    return maxSamples;
 }
 
 Voice& VoiceManager::getVoice (int index) noexcept

@@ -61,6 +61,12 @@ public:
         voice is held by its gate or the sustain pedal. */
     bool render (float& left, float& right) noexcept;
 
+    /** Whether a sample now would change nothing and add nothing (every
+        voice finished and silent in the lanes): then maxSamples such samples
+        may be skipped, and held tells what render would have returned.
+        0 when the next sample must be rendered. */
+    int skipQuietSamples (int maxSamples, bool& held) const noexcept;
+
     /** Applies the pedal to every voice when its state changes. */
     void setSustainPedal (bool down) noexcept;
     bool isSustainPedalDown() const noexcept { return sustainPedal; }

@@ -8,6 +8,8 @@
 #include "engine/SynthEngine.h"
 #include "harness/BareProcessor.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace harlune::test
@@ -51,15 +53,15 @@ struct EngineRig
     {
         const juce::ScopedLock sl (lock);
 
-        for (int i = 0; i < numSamples; ++i)
+        // As the processor renders: stretches through renderSamples.
+        float scratchLeft[256], scratchRight[256];
+
+        for (int done = 0; done < numSamples;)
         {
-            float l, r;
-            engine.renderSample (&l, &r);
-            if (left != nullptr)
-                left[i] = l;
-            if (right != nullptr)
-                right[i] = r;
-            ++midiOut.samplePosition;
+            const int count = std::min (numSamples - done, (int) std::size (scratchLeft));
+            engine.renderSamples (left != nullptr ? left + done : scratchLeft, right != nullptr ? right + done : scratchRight,
+                                  count);
+            done += count;
         }
 
         blockMidi.swapWith (midiOut.events);

@@ -5,6 +5,8 @@
 #include "processor/TuningFile.h"
 #include "processor/XmlGuard.h"
 
+#include <algorithm>
+
 namespace harlune
 {
 
@@ -80,11 +82,14 @@ void QelCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         auto next = midi.cbegin();
         const auto end = midi.cend();
 
-        for (int sample = 0; sample < numSamples; ++sample)
+        // Each event applies before the sample at its position; the engine
+        // renders the stretches between them.
+        for (int sample = 0; sample < numSamples;)
         {
             handleMidiEvents (next, end, sample);
-            engine->renderSample (left + sample, right + sample);
-            ++midiOut->samplePosition;
+            const int stretchEnd = next != end ? std::min (numSamples, (*next).samplePosition) : numSamples;
+            engine->renderSamples (left + sample, right + sample, stretchEnd - sample);
+            sample = stretchEnd;
         }
     }
 
