@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace
@@ -64,6 +65,45 @@ static void processorBlock (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
+/** processBlock with no voice sounding, once everything has settled (20 s),
+    chorus off or both modes on, through the scalar reference path or the
+    lanes with their skip at rest. core = share of one core. */
+static void processorBlockAtRest (benchmark::State& state)
+{
+    const bool chorus = state.range (0) != 0;
+    const bool reference = state.range (1) == 0;
+
+    harlune::QelCore core;
+    core.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    auto& store = core.getParameterStore();
+    store.parametersById[ParameterIds::chorus1enable]->setValueNotifyingHost (chorus ? 1.0f : 0.0f);
+    store.parametersById[ParameterIds::chorus2enable]->setValueNotifyingHost (chorus ? 1.0f : 0.0f);
+    core.getSynthParams()->referenceRendering = reference;
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < (int) (20.0 * sampleRate) / blockSize; ++i)
+        core.processBlock (audio, midi);
+
+    auto& engine = core.getEngine();
+    if (! reference && ! (chorus ? engine.isChorusSteady() : engine.isAtRest()))
+        state.SkipWithError ("the engine did not settle at rest");
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        core.processBlock (audio, midi);
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const double audioSeconds = blockSize / sampleRate;
+    state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
+                                                                   | benchmark::Counter::kInvert);
+    state.SetLabel (std::string (chorus ? "chorus on, " : "chorus off, ") + (reference ? "scalar" : "lanes"));
+}
+
 static void engineRenderLoop (benchmark::State& state)
 {
     harlune::test::BareProcessor host;
@@ -109,4 +149,5 @@ static double fastest (const std::vector<double>& runs)
 }
 
 BENCHMARK (processorBlock)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);
+BENCHMARK (processorBlockAtRest)->ArgsProduct ({ { 1, 0 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineRenderLoop)->Unit (benchmark::kMicrosecond)->ComputeStatistics ("min", fastest);

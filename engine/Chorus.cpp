@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
-
 namespace harlune
 {
 
@@ -187,126 +185,33 @@ int Chorus::linesHoldingOnly (float value, int mask) const noexcept
     return holding;
 }
 
-void Chorus::processSteady (float input, float* left, float* right, int numSamples) noexcept
+void Chorus::loadSteadyLanes (SteadyLanes& l) const noexcept
 {
-    const int running = getRunningLines();
-
-    if (running == 0)
-    {
-        // Both modes off: the dry signal, as process gives it.
-        const float dry = input + 1.35f * 0.0f;
-        std::fill (left, left + numSamples, dry);
-        std::fill (right, right + numSamples, dry);
-        return;
-    }
-
-    const bool mode1 = (running & 1) != 0;
-    const bool mode2 = (running & 4) != 0;
-
-    // Lane i holds line i; mode 1's high-passes sit in lanes 0 and 1 of one
-    // register, mode 2's in lanes 0 and 1 of another, so that neither waits
-    // on the other from sample to sample. The lines and high-passes of a
-    // mode that is off run along unseen and keep their state.
-    alignas (16) float triangle[numLines], falling[numLines], step[numLines], smoothed[numLines];
-    alignas (16) float allpass[numLines], lowPass[numLines], offset[numLines], span[numLines], rate[numLines];
-    alignas (16) float previousInput[numLines], state[numLines], pole[numLines], hpOffset[numLines];
-
     for (int i = 0; i < numLines; ++i)
     {
         const ChorusLine& line = *lines[(size_t) i];
-        triangle[i] = line.triangle;
-        std::uint32_t down = line.direction < 0.0f ? 0xFFFFFFFFu : 0u;
-        std::memcpy (&falling[i], &down, sizeof down);
-        step[i] = line.triangleStep;
-        smoothed[i] = line.smoothedTriangle;
-        allpass[i] = line.allpassState;
-        lowPass[i] = line.lowPass.state;
-        offset[i] = line.lowPass.antiDenormal;
-        span[i] = line.delayMs;
-        rate[i] = line.delayRate;
+        l.triangle[i] = line.triangle;
+        const std::uint32_t falling = line.direction < 0.0f ? 0xFFFFFFFFu : 0u;
+        std::memcpy (&l.falling[i], &falling, sizeof falling);
+        l.step[i] = line.triangleStep;
+        l.smoothed[i] = line.smoothedTriangle;
+        l.allpass[i] = line.allpassState;
+        l.lowPass[i] = line.lowPass.state;
+        l.lowPassOffset[i] = line.lowPass.antiDenormal;
+        l.delayMs[i] = line.delayMs;
+        l.delayRate[i] = line.delayRate;
 
-        // Mode 1's high-passes to indices 0 and 1, mode 2's to 2 and 3.
         const ChorusHighPass& h = *highPasses[(size_t) i];
-        previousInput[i] = h.previousInput;
-        state[i] = h.state;
-        pole[i] = h.coefficient;
-        hpOffset[i] = h.antiDenormal;
+        l.previousInput[i] = h.previousInput;
+        l.state[i] = h.state;
+        l.pole[i] = h.coefficient;
+        l.highPassOffset[i] = h.antiDenormal;
     }
+}
 
-    const auto select = [] (__m128 m, __m128 a, __m128 b)
-    { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); };
-    const auto upperPair = [] (__m128 v)
-    { return _mm_movehl_ps (v, v); };
-
-    const __m128 one = _mm_set1_ps (1.0f);
-    const __m128 minusOne = _mm_set1_ps (-1.0f);
-    const __m128 half = _mm_set1_ps (0.5f);
-    const __m128 x = _mm_set1_ps (input);
-    const __m128 mode1Wet = _mm_castsi128_ps (_mm_set1_epi32 (mode1 ? -1 : 0));
-
-    __m128 tri = _mm_load_ps (triangle);
-    __m128 down = _mm_load_ps (falling);
-    __m128 sm = _mm_load_ps (smoothed);
-    __m128 ap = _mm_load_ps (allpass);
-    __m128 lp = _mm_load_ps (lowPass);
-    __m128 delay = _mm_setzero_ps();
-    __m128 whole = _mm_setzero_ps();
-    const __m128 triangleStep = _mm_load_ps (step);
-    const __m128 negativeStep = _mm_xor_ps (triangleStep, _mm_set1_ps (-0.0f));
-    const __m128 lowPassOffset = _mm_load_ps (offset);
-    const __m128 delayMs = _mm_load_ps (span);
-    const __m128 delayRate = _mm_load_ps (rate);
-
-    const __m128 previousAll = _mm_load_ps (previousInput);
-    const __m128 stateAll = _mm_load_ps (state);
-    const __m128 poleAll = _mm_load_ps (pole);
-    const __m128 offsetAll = _mm_load_ps (hpOffset);
-    __m128 in1 = previousAll, in2 = upperPair (previousAll);
-    __m128 y1 = stateAll, y2 = upperPair (stateAll);
-    const __m128 pole1 = poleAll, pole2 = upperPair (poleAll);
-    const __m128 offset1 = offsetAll, offset2 = upperPair (offsetAll);
-
-    for (int n = 0; n < numSamples; ++n)
-    {
-        // ChorusLine::tick, with both reads of the delay giving input. The
-        // direction is +1 or -1, so adding it times the step adds the step
-        // or its negative. The delay is positive: truncation is its floor.
-        down = _mm_or_ps (_mm_cmpge_ps (tri, one), _mm_andnot_ps (_mm_cmple_ps (tri, minusOne), down));
-        tri = select (down, _mm_add_ps (tri, negativeStep), _mm_add_ps (tri, triangleStep));
-        sm = _mm_mul_ps (_mm_add_ps (tri, sm), half);
-        delay = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (sm, _mm_set1_ps (0.3f)), half), delayMs),
-                                        delayRate),
-                            _mm_set1_ps (0.001f));
-        whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (delay));
-        const __m128 a = _mm_sub_ps (one, _mm_sub_ps (delay, whole));
-        ap = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, x), x), _mm_mul_ps (a, ap));
-        lp = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.6f), lp), _mm_mul_ps (_mm_set1_ps (0.39999998f), ap)),
-                         lowPassOffset);
-
-        // The high-passes (DcBlocker::process); mode 2's hears mode 1's
-        // output, or 0 when mode 1 is off.
-        const __m128 input1 = lp;
-        y1 = _mm_add_ps (_mm_mul_ps (pole1, y1), _mm_sub_ps (input1, in1));
-        in1 = _mm_add_ps (input1, offset1);
-        const __m128 input2 = _mm_add_ps (_mm_and_ps (y1, mode1Wet), upperPair (lp));
-        y2 = _mm_add_ps (_mm_mul_ps (pole2, y2), _mm_sub_ps (input2, in2));
-        in2 = _mm_add_ps (input2, offset2);
-
-        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_set1_ps (1.35f), mode2 ? y2 : y1));
-        _mm_store_ss (left + n, out);
-        _mm_store_ss (right + n, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-    }
-
-    alignas (16) float delaySamples[numLines], wholeSamples[numLines];
-    _mm_store_ps (triangle, tri);
-    _mm_store_ps (falling, down);
-    _mm_store_ps (smoothed, sm);
-    _mm_store_ps (allpass, ap);
-    _mm_store_ps (lowPass, lp);
-    _mm_store_ps (delaySamples, delay);
-    _mm_store_ps (wholeSamples, whole);
-    _mm_store_ps (previousInput, _mm_movelh_ps (in1, in2));
-    _mm_store_ps (state, _mm_movelh_ps (y1, y2));
+void Chorus::storeSteadyLanes (const SteadyLanes& l, int numSamples) noexcept
+{
+    const int running = getRunningLines();
 
     for (int i = 0; i < numLines; ++i)
     {
@@ -314,25 +219,25 @@ void Chorus::processSteady (float input, float* left, float* right, int numSampl
             continue;
 
         ChorusHighPass& h = *highPasses[(size_t) i];
-        h.previousInput = previousInput[i];
-        h.state = state[i];
-        h.output = state[i];
+        h.previousInput = l.previousInput[i];
+        h.state = l.state[i];
+        h.output = l.state[i];
 
         ChorusLine& line = *lines[(size_t) i];
-        std::uint32_t fallingBits;
-        std::memcpy (&fallingBits, &falling[i], sizeof fallingBits);
-        line.triangle = triangle[i];
-        line.direction = fallingBits != 0 ? -1.0f : 1.0f;
-        line.smoothedTriangle = smoothed[i];
-        line.allpassState = allpass[i];
-        line.lowPass.state = lowPass[i];
-        line.output = lowPass[i];
-        line.delaySamples = delaySamples[i];
-        line.fraction = delaySamples[i] - wholeSamples[i];
+        std::uint32_t falling;
+        std::memcpy (&falling, &l.falling[i], sizeof falling);
+        line.triangle = l.triangle[i];
+        line.direction = falling != 0 ? -1.0f : 1.0f;
+        line.smoothedTriangle = l.smoothed[i];
+        line.allpassState = l.allpass[i];
+        line.lowPass.state = l.lowPass[i];
+        line.output = l.lowPass[i];
+        line.delaySamples = l.delaySamples[i];
+        line.fraction = l.delaySamples[i] - l.whole[i];
 
         // Where the last sample read and the next one writes.
         const int lastWrite = (int) (((long long) line.writePosition + numSamples - 1) % line.length);
-        line.readPosition = lastWrite - (int) wholeSamples[i];
+        line.readPosition = lastWrite - (int) l.whole[i];
         if (line.readPosition < 0)
             line.readPosition += line.length;
         line.writePosition = lastWrite + 1 < line.length ? lastWrite + 1 : 0;

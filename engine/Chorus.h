@@ -132,8 +132,12 @@ public:
         line holds nothing but input (linesHoldingOnly): every read of a
         delay then gives input back, and what still moves (the sweeps, the
         interpolators, the low-passes and high-passes) runs for the four
-        lines side by side, in the same operations. */
-    void processSteady (float input, float* left, float* right, int numSamples) noexcept;
+        lines side by side, in the same operations. alongside.step () is
+        called once per sample (on a copy, assigned back at the end), so
+        that other work can share the loop. Defined in
+        engine/ChorusSteady.h. */
+    template <typename Stepper>
+    void processSteady (float input, float* left, float* right, int numSamples, Stepper& alongside) noexcept;
 
     /** 0 mode 1 left, 1 mode 1 right, 2 mode 2 left, 3 mode 2 right. */
     ChorusLine& getLine (int index) noexcept { return *lines[(size_t) index]; }
@@ -142,6 +146,20 @@ public:
 
 private:
     void createLines (float sampleRate);
+
+    /** What processSteady runs on, lane i for line i and its high-pass. */
+    struct alignas (16) SteadyLanes
+    {
+        float triangle[numLines], falling[numLines], step[numLines], smoothed[numLines];
+        float allpass[numLines], lowPass[numLines], lowPassOffset[numLines], delayMs[numLines], delayRate[numLines];
+        float previousInput[numLines], state[numLines], pole[numLines], highPassOffset[numLines];
+        float delaySamples[numLines], whole[numLines]; // written back only
+    };
+
+    void loadSteadyLanes (SteadyLanes& lanes) const noexcept;
+
+    /** Back into the running lines and their high-passes, numSamples on. */
+    void storeSteadyLanes (const SteadyLanes& lanes, int numSamples) noexcept;
 
     std::array<std::unique_ptr<ChorusLine>, numLines> lines;
     std::array<std::unique_ptr<ChorusHighPass>, numLines> highPasses;

@@ -13,18 +13,6 @@ namespace
         return sampleRate > 0.0f ? sampleRate : 44100.0f;
     }
 
-    // Sample-and-hold values come from the calling thread's generator, so the
-    // audio thread's sequence is its own.
-    float drawHoldValue() noexcept
-    {
-        return ((float) randomNext() / 32767.0f - 0.5f) * 2.0f;
-    }
-
-    double interpolate (const float* table, int index, double fraction) noexcept
-    {
-        return (double) table[index + 1] * fraction + (double) table[index] * (1.0 - fraction);
-    }
-
     struct DivisionRow
     {
         const char* text;
@@ -107,74 +95,57 @@ void LfoCore::restart (float newHoldValue) noexcept
     holdValue = newHoldValue;
 }
 
-float LfoCore::tick (int waveform) noexcept
+float LfoCore::drawHoldValue() noexcept
 {
-    return run (waveform, 1);
+    return ((float) randomNext() / 32767.0f - 0.5f) * 2.0f;
 }
 
-float LfoCore::run (int waveform, int numSamples) noexcept
+float LfoCore::tick (int waveform) noexcept
 {
-    // The triangle table's reading is the triangle wave's value, so every
-    // table waveform reads a table; sample and hold reads none.
-    const float* table = nullptr;
+    Runner runner (*this, waveform);
+    runner.step();
+    return runner.finish();
+}
+
+LfoCore::Runner::Runner (LfoCore& owner, int waveformToRun) noexcept
+    : core (&owner),
+      table (nullptr),
+      waveform (waveformToRun),
+      increment (owner.increment),
+      ph (owner.phase),
+      out (owner.output),
+      wrap (owner.wrapped)
+{
+    // The triangle table's reading is the triangle wave's value.
     switch (waveform)
     {
-        case sineWave: table = sineTable; break;
-        case triangleWave: table = triangleTable; break;
-        case sawWave: table = sawTable; break;
-        case rectangleWave: table = rectTable; break;
+        case sineWave: table = owner.sineTable; break;
+        case triangleWave: table = owner.triangleTable; break;
+        case sawWave: table = owner.sawTable; break;
+        case rectangleWave: table = owner.rectTable; break;
         default: break;
     }
+}
 
-    // The state lives in locals for the loop: through the members every
-    // sample would wait for its own stores.
-    double ph = phase;
-    double val = value;
-    double out = output;
-    double tri = triangle;
-    float hold = holdValue;
-    bool wrap = wrapped;
+float LfoCore::Runner::finish() noexcept
+{
+    core->phase = ph;
+    core->output = out;
+    core->wrapped = wrap;
 
-    for (int n = 0; n < numSamples; ++n)
+    if (lastPhase >= 0.0)
     {
-        wrap = false;
+        const int index = (int) lastPhase;
+        const double fraction = lastPhase - (double) index;
+        core->triangle = interpolate (core->triangleTable, index, fraction);
 
-        if (ph > cycleLength)
-        {
-            ph -= cycleLength;
-            wrap = true;
-        }
-
-        // The phase never goes below 0 (the increment is never negative),
-        // so truncation is its floor.
-        const double p = ph;
-        const int i = (int) p;
-        const double f = p - (double) i;
-        ph += increment;
-
-        tri = interpolate (triangleTable, i, f);
-
+        // What the last step used; a sample-and-hold value is not drawn again.
         if (table != nullptr)
-        {
-            val = interpolate (table, i, f);
-        }
+            core->value = interpolate (table, index, fraction);
         else if (waveform == sampleAndHoldWave)
-        {
-            if (wrap)
-                hold = drawHoldValue();
-            val = (double) hold;
-        }
-
-        // Takes 1/20 of the distance per sample; the factor is the float 0.05.
-        out = (out * 19.0 + val) * 0.05000000074505806;
+            core->value = (double) core->holdValue;
     }
 
-    phase = ph;
-    value = val;
-    output = out;
-    triangle = tri;
-    holdValue = hold;
-    wrapped = wrap;
     return (float) out;
 }
 
@@ -184,10 +155,10 @@ float LfoCore::getTableEntry (int waveform, int index) const noexcept
 
     switch (waveform)
     {
-        case sineWave: return sineTable[index];
-        case triangleWave: return triangleTable[index];
-        case sawWave: return sawTable[index];
-        case rectangleWave: return rectTable[index];
+        case sineWave: return (float) sineTable[index];
+        case triangleWave: return (float) triangleTable[index];
+        case sawWave: return (float) sawTable[index];
+        case rectangleWave: return (float) rectTable[index];
         default: return 0.0f;
     }
 }
@@ -248,7 +219,7 @@ void Lfo::retrigger (bool voiceHeld) noexcept
     }
 
     if (params->lfoTriggerMode == 0 || params->lfoTriggerMode == 2)
-        core.restart (drawHoldValue());
+        core.restart (LfoCore::drawHoldValue());
 }
 
 void Lfo::updateDelay() noexcept
@@ -323,10 +294,18 @@ void Lfo::advance (int numSamples) noexcept
     if (numSamples <= 0)
         return;
 
-    // The fade and the oscillator do not depend on each other, so each runs
-    // its own loop; the voices read only what the last sample wrote.
+    auto runner = startAdvance();
+    for (int n = 0; n < numSamples; ++n)
+        runner.step();
+    finishAdvance (runner, numSamples);
+}
+
+void Lfo::finishAdvance (LfoCore::Runner& runner, int numSamples) noexcept
+{
+    // The fade and the oscillator do not depend on each other, so the fade
+    // runs its own loop; the voices read only what the last sample wrote.
     advanceDelay (numSamples);
-    output = core.run (waveform, numSamples) * sign;
+    output = runner.finish() * sign;
 
     params->lfoTriangle = (float) core.getTriangle();
     params->lfoValue = delayFade * output;

@@ -43,8 +43,73 @@ public:
         (see Waveform). The triangle is computed whatever the waveform. */
     float tick (int waveform) noexcept;
 
-    /** As numSamples calls of tick, returning the last value. */
-    float run (int waveform, int numSamples) noexcept;
+    /** The oscillator's state copied out, so that a loop can keep it in
+        registers (in a copy of its own, if it likes) and step it one sample
+        at a time, beside other work: the same steps as tick. finish writes
+        it back. */
+    class Runner
+    {
+    public:
+        Runner (LfoCore& owner, int waveform) noexcept;
+
+        /** One sample, as tick. */
+        void step() noexcept
+        {
+            wrap = false;
+
+            if (ph > cycleLength)
+            {
+                ph -= cycleLength;
+                wrap = true;
+            }
+
+            // The phase never goes below 0 (the increment is never
+            // negative), so truncation is its floor.
+            const double p = ph;
+            const int index = (int) p;
+            const double fraction = p - (double) index;
+            ph += increment;
+            lastPhase = p;
+
+            // Only the last sample's value and triangle are kept: finish
+            // reads them again from its phase.
+            out = (out * 19.0 + valueAt (index, fraction)) * 0.05000000074505806;
+        }
+
+        /** Writes the state back, with the value and triangle of the last
+            step; returns what tick returned for it. */
+        float finish() noexcept;
+
+    private:
+        /** The waveform's value at a phase; a sample-and-hold value is drawn
+            when the phase has just wrapped. */
+        double valueAt (int index, double fraction) noexcept
+        {
+            if (table != nullptr)
+                return interpolate (table, index, fraction);
+
+            if (waveform != sampleAndHoldWave)
+                return core->value;
+
+            if (wrap)
+                core->holdValue = drawHoldValue();
+            return (double) core->holdValue;
+        }
+
+        LfoCore* core; // a pointer, so that a loop can work on a copy
+
+        const double* table; // the waveform's table; none for sample and hold
+        int waveform;
+        double increment;
+        double ph;
+        double out;
+        double lastPhase = -1.0; // below 0 until the first step
+        bool wrap;
+    };
+
+    /** A new sample-and-hold value from the calling thread's generator, so
+        that the audio thread's sequence is its own. */
+    static float drawHoldValue() noexcept;
 
     float getSampleRate() const noexcept { return sampleRate; }
     double getIncrement() const noexcept { return increment; }
@@ -59,6 +124,11 @@ public:
     float getTableEntry (int waveform, int index) const noexcept;
 
 private:
+    static double interpolate (const double* table, int index, double fraction) noexcept
+    {
+        return table[index + 1] * fraction + table[index] * (1.0 - fraction);
+    }
+
     double phase = 0.0;
     double value = 0.0;
     double output = 0.0;
@@ -68,10 +138,12 @@ private:
     float holdValue = 0.0f;
     bool wrapped = false;
 
-    float sineTable[tableSize];
-    float triangleTable[tableSize];
-    float sawTable[tableSize];
-    float rectTable[tableSize];
+    // Single-precision values, kept as doubles: the interpolation reads them
+    // as doubles.
+    double sineTable[tableSize];
+    double triangleTable[tableSize];
+    double sawTable[tableSize];
+    double rectTable[tableSize];
 };
 
 /** One row of the tempo-synced LFO rates. */
@@ -119,6 +191,12 @@ public:
     /** As numSamples calls of tick, in a loop that keeps the state in
         registers: for stretches where nothing reads the LFO in between. */
     void advance (int numSamples) noexcept;
+
+    /** advance in two parts, for a loop that runs the LFO beside other work:
+        the oscillator's runner, to be stepped once per sample, then handed
+        back with the number of steps it took. */
+    LfoCore::Runner startAdvance() noexcept { return { core, waveform }; }
+    void finishAdvance (LfoCore::Runner& runner, int numSamples) noexcept;
 
     void setWaveform (int newWaveform) noexcept { waveform = newWaveform; }
     void setInverted (bool shouldInvert) noexcept { sign = shouldInvert ? -1.0f : 1.0f; }

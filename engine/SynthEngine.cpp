@@ -1,5 +1,7 @@
 #include "engine/SynthEngine.h"
 
+#include "engine/ChorusSteady.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,29 @@ namespace harlune
 
 namespace
 {
+    /** The chorus at rest with the LFO stepping in its loop. The same
+        operations whatever the instruction set; with AVX they need fewer
+        register copies, and with AVX-512's 32 registers the whole state
+        stays in registers. */
+    void processSteadyWithLfo (Chorus& chorus, LfoCore::Runner& lfo, float input, float* left, float* right,
+                               int numSamples) noexcept
+    {
+        chorus.processSteady (input, left, right, numSamples, lfo);
+    }
+
+    [[gnu::target ("avx2")]] void processSteadyWithLfoAvx2 (Chorus& chorus, LfoCore::Runner& lfo, float input,
+                                                            float* left, float* right, int numSamples) noexcept
+    {
+        chorus.processSteady (input, left, right, numSamples, lfo);
+    }
+
+    [[gnu::target ("avx512f,avx512vl")]] void processSteadyWithLfoAvx512 (Chorus& chorus, LfoCore::Runner& lfo,
+                                                                          float input, float* left, float* right,
+                                                                          int numSamples) noexcept
+    {
+        chorus.processSteady (input, left, right, numSamples, lfo);
+    }
+
     bool on (float x) noexcept { return x >= 0.5f; }
     int near (float x) noexcept { return (int) std::floor (x + 0.5f); }
     int near2 (float x) noexcept { return (int) std::floor (2.0f * x + 0.5f); }
@@ -259,7 +284,7 @@ void SynthEngine::renderSamples (float* left, float* right, int numSamples) noex
 
     for (int done = 0; done < numSamples;)
     {
-        int count = renderQuiet (left + done, right + done, std::min (numSamples - done, maxQuietStretch));
+        int count = renderQuiet (left + done, right + done, numSamples - done);
 
         if (count == 0)
         {
@@ -273,29 +298,44 @@ void SynthEngine::renderSamples (float* left, float* right, int numSamples) noex
     }
 }
 
-int SynthEngine::renderQuiet (float* left, float* right, int maxSamples) noexcept
+int SynthEngine::renderQuiet (float* left, float* right, int numSamples) noexcept
 {
-    if (! voicesSilent || params->referenceRendering || pendingMask.load (std::memory_order_acquire) != 0)
+    if (! voicesSilent || params->referenceRendering)
         return 0;
 
-    bool held = false;
-    const int count = params->arpEnabled ? arpeggiator->skipQuietSamples (maxSamples, held)
-                                         : voiceManager->skipQuietSamples (maxSamples, held);
-    if (count == 0)
-        return 0;
+    int done = 0;
 
-    anyVoiceActive = held ? 1.0f : 0.0f;
-    lfo->advance (count);
+    // In pieces, so that a parameter change handed over meanwhile waits at
+    // most one piece; it may wake the voices, so renderSample applies it.
+    while (done < numSamples && pendingMask.load (std::memory_order_acquire) == 0)
+    {
+        const int piece = std::min (numSamples - done, maxQuietStretch);
+        bool held = false;
+        const int count = params->arpEnabled ? arpeggiator->skipQuietSamples (piece, held)
+                                             : voiceManager->skipQuietSamples (piece, held);
+        if (count == 0)
+            break;
 
+        anyVoiceActive = held ? 1.0f : 0.0f;
+        renderQuietPiece (left + done, right + done, count);
+        done += count;
+    }
+
+    return done;
+}
+
+void SynthEngine::renderQuietPiece (float* left, float* right, int numSamples) noexcept
+{
     if (rest.chainHolds (*this))
     {
         const int running = chorus->getRunningLines();
 
         if (running == 0 && rest.chorusWasOff)
         {
-            std::fill (left, left + count, rest.left);
-            std::fill (right, right + count, rest.right);
-            return count;
+            lfo->advance (numSamples);
+            std::fill (left, left + numSamples, rest.left);
+            std::fill (right, right + numSamples, rest.right);
+            return;
         }
 
         if ((rest.steadyLines & running) != running)
@@ -303,19 +343,33 @@ int SynthEngine::renderQuiet (float* left, float* right, int maxSamples) noexcep
 
         if (running != 0 && (rest.steadyLines & running) == running)
         {
-            chorus->processSteady (rest.chorusInput, left, right, count);
-            return count;
+            // The LFO steps in the chorus's loop: neither waits for the other.
+            auto lfoRunner = lfo->startAdvance();
+            switch (voiceManager->getLanes().getTarget())
+            {
+                case LaneTarget::avx512:
+                    processSteadyWithLfoAvx512 (*chorus, lfoRunner, rest.chorusInput, left, right, numSamples);
+                    break;
+                case LaneTarget::avx2:
+                    processSteadyWithLfoAvx2 (*chorus, lfoRunner, rest.chorusInput, left, right, numSamples);
+                    break;
+                default:
+                    processSteadyWithLfo (*chorus, lfoRunner, rest.chorusInput, left, right, numSamples);
+                    break;
+            }
+            lfo->finishAdvance (lfoRunner, numSamples);
+            return;
         }
     }
 
-    for (int i = 0; i < count; ++i)
+    lfo->advance (numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
     {
         left[i] = 0.0f;
         right[i] = 0.0f;
         renderAfterVoices (left + i, right + i);
     }
-
-    return count;
 }
 
 bool SynthEngine::Rest::chainHolds (const SynthEngine& engine) const noexcept

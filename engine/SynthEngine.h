@@ -54,7 +54,7 @@ public:
         within maxQuietStretch samples. */
     void renderSamples (float* left, float* right, int numSamples) noexcept;
 
-    static constexpr int maxQuietStretch = 64;
+    static constexpr int maxQuietStretch = 128;
 
     /** Copies of the rate texts; the caller holds renderLock. */
     juce::String getLfoRateText();
@@ -115,9 +115,14 @@ private:
     /** The high-pass, volume and chorus after the voices' sum in *left. */
     void renderAfterVoices (float* left, float* right) noexcept;
 
-    /** Renders up to maxSamples samples the cheaper way when no voice sounds
-        and returns how many; 0 when the next one needs renderSample. */
-    int renderQuiet (float* left, float* right, int maxSamples) noexcept;
+    /** Renders up to numSamples samples the cheaper way while no voice
+        sounds and returns how many; 0 when the next one needs renderSample. */
+    int renderQuiet (float* left, float* right, int numSamples) noexcept;
+
+    /** Samples in which the voices add nothing: the LFO, and after it the
+        settled output, the chorus alone on its settled input, or the full
+        chain. */
+    void renderQuietPiece (float* left, float* right, int numSamples) noexcept;
 
     void updateVoiceCount() noexcept;
     void tickLfo() noexcept;
