@@ -88,56 +88,79 @@ template <typename Stepper>
     const auto wholeOf = [] (__m128 delay)
     { return _mm_cvtepi32_ps (_mm_cvttps_epi32 (delay)); };
 
-    // A piece at a time, in three passes, each short enough from its inputs
-    // to its results for many samples to be under way at once: the sweeps
-    // and the interpolators' coefficients; the allpasses, low-passes and
-    // high-passes (with the work alongside), their wet pairs into a buffer;
-    // then the output from those, four samples at a time.
+    // ChorusLine::tick, with both reads of the delay giving input, in two
+    // parts. The sweep gives the interpolator's coefficient: the direction
+    // is +1 or -1, so adding it times the step adds the step or the step
+    // with its sign flipped.
+    const auto sweep = [&] (float* coefficient)
+    {
+        down = _mm_or_ps (_mm_cmpge_ps (tri, one), _mm_andnot_ps (_mm_cmple_ps (tri, minusOne), down));
+        tri = _mm_add_ps (tri, _mm_xor_ps (triangleStep, _mm_and_ps (down, signBit)));
+        sm = _mm_mul_ps (_mm_add_ps (tri, sm), half);
+        const __m128 delay = delayOf (sm);
+        _mm_store_ps (coefficient, _mm_sub_ps (one, _mm_sub_ps (delay, wholeOf (delay))));
+    };
+
+    // Then the allpass, the low-pass and the high-passes (DcBlocker::process;
+    // mode 2's hears mode 1's output, or 0 when mode 1 is off), with the work
+    // alongside; the wet pair goes to a buffer.
+    const auto filter = [&] (const float* coefficient, float* wetPair)
+    {
+        work.step();
+
+        const __m128 a = _mm_load_ps (coefficient);
+        ap = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, x), x), _mm_mul_ps (a, ap));
+        lp = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.6f), lp), _mm_mul_ps (_mm_set1_ps (0.39999998f), ap)),
+                         lowPassOffset);
+
+        y1 = _mm_add_ps (_mm_mul_ps (pole1, y1), _mm_sub_ps (lp, in1));
+        in1 = _mm_add_ps (lp, offset1);
+        const __m128 input2 = _mm_add_ps (_mm_and_ps (y1, mode1Wet), upperPair (lp));
+        y2 = _mm_add_ps (_mm_mul_ps (pole2, y2), _mm_sub_ps (input2, in2));
+        in2 = _mm_add_ps (input2, offset2);
+
+        _mm_storel_pi (reinterpret_cast<__m64*> (wetPair), mode2 ? y2 : y1);
+    };
+
+    // A piece at a time. The sweeps run one piece ahead of the filters, in
+    // the same loop: from its inputs to its results each part is short
+    // enough for several samples to be under way at once, and the loop holds
+    // all three chains that carry from sample to sample (the smoothed
+    // sweep, the low-pass, the work alongside), so they run side by side.
+    // The output is made from the wet pairs after each piece, four samples
+    // at a time.
     constexpr int pieceLength = 64;
-    alignas (16) float coefficients[4 * pieceLength];
+    alignas (16) float coefficients[2][4 * pieceLength];
     alignas (16) float wet[2 * pieceLength];
     const __m128 wetGain = _mm_set1_ps (1.35f);
+    int current = 0;
+
+    for (int n = 0; n < std::min (pieceLength, numSamples); ++n)
+        sweep (coefficients[current] + 4 * n);
 
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const int length = std::min (pieceLength, numSamples - start);
+        const int nextLength = std::max (0, std::min (pieceLength, numSamples - start - pieceLength));
+        const float* const now = coefficients[current];
+        float* const next = coefficients[current ^ 1];
+        int n = 0;
 
-        // ChorusLine::tick, with both reads of the delay giving input. The
-        // direction is +1 or -1, so adding it times the step adds the step
-        // or the step with its sign flipped.
-        for (int n = 0; n < length; ++n)
+        for (; n < nextLength; ++n)
         {
-            down = _mm_or_ps (_mm_cmpge_ps (tri, one), _mm_andnot_ps (_mm_cmple_ps (tri, minusOne), down));
-            tri = _mm_add_ps (tri, _mm_xor_ps (triangleStep, _mm_and_ps (down, signBit)));
-            sm = _mm_mul_ps (_mm_add_ps (tri, sm), half);
-            const __m128 delay = delayOf (sm);
-            _mm_store_ps (coefficients + 4 * n, _mm_sub_ps (one, _mm_sub_ps (delay, wholeOf (delay))));
+            sweep (next + 4 * n);
+            filter (now + 4 * n, wet + 2 * n);
         }
 
-        for (int n = 0; n < length; ++n)
-        {
-            work.step();
+        for (; n < length; ++n)
+            filter (now + 4 * n, wet + 2 * n);
 
-            const __m128 a = _mm_load_ps (coefficients + 4 * n);
-            ap = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, x), x), _mm_mul_ps (a, ap));
-            lp = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.6f), lp), _mm_mul_ps (_mm_set1_ps (0.39999998f), ap)),
-                             lowPassOffset);
-
-            // The high-passes (DcBlocker::process); mode 2's hears mode 1's
-            // output, or 0 when mode 1 is off.
-            y1 = _mm_add_ps (_mm_mul_ps (pole1, y1), _mm_sub_ps (lp, in1));
-            in1 = _mm_add_ps (lp, offset1);
-            const __m128 input2 = _mm_add_ps (_mm_and_ps (y1, mode1Wet), upperPair (lp));
-            y2 = _mm_add_ps (_mm_mul_ps (pole2, y2), _mm_sub_ps (input2, in2));
-            in2 = _mm_add_ps (input2, offset2);
-
-            _mm_storel_pi (reinterpret_cast<__m64*> (wet + 2 * n), mode2 ? y2 : y1);
-        }
+        current ^= 1;
 
         // Each channel's input plus 1.35 times its wet signal.
         float* const outLeft = left + start;
         float* const outRight = right + start;
-        int n = 0;
+        n = 0;
 
         for (; n + 4 <= length; n += 4)
         {
