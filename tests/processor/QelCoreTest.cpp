@@ -1088,3 +1088,71 @@ TEST_F (QelCoreConstructionTest, TheDefaultProgramLoadsWithItsMidiMapButLearning
     process (core, midi);
     EXPECT_EQ (1.0f, store.getParameterValue (ParameterIds::filterresonance));
 }
+
+TEST_F (QelCoreTest, RestsBetweenEventsRenderAsTheReferencePathBitForBit)
+{
+    // The same blocks through the cheap way at rest and through the
+    // reference path: notes and controllers inside blocks, long rests with
+    // the chorus on, the arpeggiator with its MIDI output. Audio and MIDI
+    // output must match exactly, the MIDI output's positions included.
+    auto reference = makeCore();
+    reference->getSynthParams()->referenceRendering = true;
+
+    for (auto* c : { core.get(), reference.get() })
+    {
+        auto& parameters = c->getParameterStore().parametersById;
+        parameters[ParameterIds::chorus1enable]->setValueNotifyingHost (1.0f);
+        parameters[ParameterIds::chorus2enable]->setValueNotifyingHost (1.0f);
+        parameters[ParameterIds::dcolfovalue]->setValueNotifyingHost (0.3f);
+        parameters[ParameterIds::adsrrelease]->setValueNotifyingHost (0.1f);
+        parameters[ParameterIds::arprate]->setValueNotifyingHost (0.8f);
+    }
+
+    constexpr int block = 512;
+    const auto at = [] (double seconds)
+    { return (int) (seconds * sampleRate); };
+    const std::vector<TimedMessage> events = {
+        { noteOn (1, 60, 100), at (0.1) + 7 },
+        { noteOn (1, 64, 90), at (0.1) + 300 },
+        { noteOff (1, 60), at (0.5) + 1 },
+        { noteOff (1, 64), at (0.5) + 511 },
+        { cc (1, 1, 64), at (5.0) + 100 },
+        { noteOn (1, 67, 80), at (6.0) + 200 },
+        { noteOff (1, 67), at (6.2) + 33 },
+        { cc (1, 64, 127), at (7.0) + 5 },
+        { cc (1, 64, 0), at (8.0) + 400 },
+        { noteOn (1, 48, 110), at (13.0) + 17 },
+        { noteOff (1, 48), at (13.5) + 250 },
+    };
+
+    size_t next = 0;
+    int notesOut = 0;
+
+    for (int start = 0; start < at (20.0); start += block)
+    {
+        SCOPED_TRACE (start);
+
+        if (start == at (9.0) / block * block)
+            for (auto* c : { core.get(), reference.get() })
+                c->getParameterStore().parametersById[ParameterIds::arpenabled]->setValueNotifyingHost (1.0f);
+
+        juce::MidiBuffer midi;
+        for (; next < events.size() && events[next].sample < start + block; ++next)
+            midi.addEvent (events[next].message, events[next].sample - start);
+        auto referenceMidi = midi;
+
+        const auto out = process (*core, midi, block);
+        const auto expected = process (*reference, referenceMidi, block);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (sameBits (expected.getSample (channel, i), out.getSample (channel, i)))
+                    << "channel " << channel << " sample " << start + i;
+
+        EXPECT_EQ (eventsOf (referenceMidi), eventsOf (midi));
+        notesOut += (int) midi.getNumEvents();
+    }
+
+    EXPECT_TRUE (engine().isChorusSteady()) << "the last rest should end with the chorus running alone";
+    EXPECT_GT (notesOut, 0);
+}
