@@ -33,8 +33,7 @@ public:
     void release (VoiceSet& voices) noexcept;
 
     /** Whether a sample now would find every voice finished and silent, so
-        that it would change nothing and add nothing (as far as the lanes
-        know: false while the voices' state is not in the lanes). */
+        that it would change nothing and add nothing. */
     bool isIdle (const VoiceSet& voices) const noexcept;
 
     LaneTarget getTarget() const noexcept { return target; }
@@ -58,10 +57,14 @@ private:
     void loadLane (int lane, const Voice& voice) noexcept;
     void storeLane (int lane, Voice& voice) const noexcept;
 
+    /** Whether voice v is silent, wherever its state is. */
+    bool isSilent (const VoiceSet& voices, int v) const noexcept;
+
     /** Reads the gates, the pedal and the tuning, and marks which lanes take
         part in this sample. Returns the busy lanes (envelope running or not
-        silent) as bits; held gets the held ones. */
-    std::uint32_t startSample (const VoiceSet& voices, std::uint32_t& held) noexcept;
+        silent) as bits; held gets the held ones, sounding the not silent
+        ones. */
+    std::uint32_t startSample (const VoiceSet& voices, std::uint32_t& held, std::uint32_t& sounding) noexcept;
 
     /** What the voices read from the parameters, for this sample. */
     void readParameters (const SynthParams& p) noexcept;

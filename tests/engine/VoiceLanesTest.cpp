@@ -366,3 +366,59 @@ TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
         }
     }
 }
+
+TEST (VoiceLanes, AVoiceSoundingAloneOrInCompanyKeepsEverySample)
+{
+    // One voice sounding alone plays the scalar code; a second joining moves
+    // both into the lanes, and its end hands the first back. A held note
+    // with short stabs beside it crosses that border both ways many times,
+    // mid-note, with the filter, envelopes and oscillators in motion.
+    const auto play = [] (bool reference)
+    {
+        EngineRig rig (startRate);
+        rig.engine.getParams().referenceRendering = reference;
+        rig.set ("filterresonance", 0.8f);
+        rig.set ("filterenvelopevalue", 0.6f);
+        rig.set ("dcosuboscenabled", 1.0f);
+        rig.set ("dcolfovalue", 0.3f);
+        rig.set ("adsrrelease", 0.05f);
+
+        std::vector<float> left (48000);
+        int done = 0;
+        const auto renderTo = [&] (int end)
+        {
+            rig.renderBlock (end - done, left.data() + done);
+            done = end;
+        };
+
+        rig.noteOn (45, 0.9f);
+        renderTo (1000);
+
+        for (int stab = 0; stab < 12; ++stab)
+        {
+            rig.noteOn (57 + stab, 0.5f);
+            renderTo (done + 700 + 53 * stab);
+            rig.noteOff (57 + stab);
+            renderTo (done + 2500);
+        }
+
+        rig.noteOff (45);
+        renderTo ((int) left.size());
+        return left;
+    };
+
+    const auto reference = play (true);
+    const int available = VoiceLanes::availableTargets();
+
+    for (int t = 0; t < numLaneTargets; ++t)
+    {
+        if ((available & (1 << t)) == 0)
+            continue;
+
+        const int previous = VoiceLanes::forceTarget (t);
+        const auto lanes = play (false);
+        VoiceLanes::forceTarget (previous);
+
+        EXPECT_EQ (firstDifference (reference, lanes), -1) << VoiceLanes::targetName ((LaneTarget) t);
+    }
+}
