@@ -748,7 +748,10 @@ namespace HWY_NAMESPACE
 
     /** numVectors vectors of lanes from lane o on, their steps interleaved:
         a ladder step is one long chain of dependent divisions, so the
-        vectors' chains run side by side instead of one after the other. */
+        vectors' chains run side by side instead of one after the other. The
+        decimator, which feeds nothing back into the ladder, takes the four
+        steps' outputs afterwards: the ladders' states then stay in
+        registers instead of going to the stack and back on their chains. */
     template <int numVectors, class DD>
     HWY_INLINE void filterVectors (DD dd, Block& b, size_t o)
     {
@@ -760,9 +763,7 @@ namespace HWY_NAMESPACE
         const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
 
         LadderLanes<DD> ladder[numVectors];
-        DecimatorLanes<decltype (df)> decimator[numVectors];
-        hn::Vec<DD> firstInput[numVectors];
-        hn::Vec<decltype (df)> out[numVectors];
+        hn::Vec<decltype (df)> stepOut[4][numVectors];
 
         for (int j = 0; j < numVectors; ++j)
         {
@@ -774,24 +775,31 @@ namespace HWY_NAMESPACE
             commit (dd, sounding, feedback, b.feedback + lane);
             commit (dd, sounding, l.twiceGain, b.twiceGain + lane);
             commit (dd, sounding, inputGain, b.inputGain + lane);
-
             l.load (dd, b, lane);
-            decimator[j].load (df, b, lane);
-            firstInput[j] = hn::PromoteTo (dd, hn::Load (df, b.filterInput + lane));
         }
 
         // The input zero-stuffed: the sample, then three zeros.
-        for (int step = 0; step < 4; ++step)
+        for (int j = 0; j < numVectors; ++j)
+            stepOut[0][j] = hn::DemoteTo (df, ladder[j].step (dd, hn::PromoteTo (dd, hn::Load (df, b.filterInput + o + (size_t) j * n)), feedback, inputGain));
+
+        for (int step = 1; step < 4; ++step)
             for (int j = 0; j < numVectors; ++j)
-                out[j] = decimator[j].process (df, hn::DemoteTo (df, ladder[j].step (dd, step == 0 ? firstInput[j] : hn::Zero (dd), feedback, inputGain)));
+                stepOut[step][j] = hn::DemoteTo (df, ladder[j].step (dd, hn::Zero (dd), feedback, inputGain));
 
         for (int j = 0; j < numVectors; ++j)
         {
             const size_t lane = o + (size_t) j * n;
-            const auto sounding = laneFlags (dd, b.sounding + lane);
-            ladder[j].store (dd, sounding, b, lane);
-            decimator[j].store (df, laneFlags (df, b.sounding + lane), b, lane);
-            hn::Store (out[j], df, b.filterOutput + lane);
+            ladder[j].store (dd, laneFlags (dd, b.sounding + lane), b, lane);
+
+            DecimatorLanes<decltype (df)> decimator;
+            decimator.load (df, b, lane);
+            hn::Vec<decltype (df)> out;
+
+            for (int step = 0; step < 4; ++step)
+                out = decimator.process (df, stepOut[step][j]);
+
+            decimator.store (df, laneFlags (df, b.sounding + lane), b, lane);
+            hn::Store (out, df, b.filterOutput + lane);
         }
     }
 
