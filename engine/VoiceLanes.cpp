@@ -333,6 +333,8 @@ void VoiceLanes::storeLane (int l, Voice& voice) const noexcept
 
 void VoiceLanes::release (VoiceSet& voices) noexcept
 {
+    recount = true;
+
     if (! loaded)
         return;
 
@@ -530,14 +532,11 @@ void VoiceLanes::addStepResiduals (int l, int steps) noexcept
         add (Block::subRing, b.stepOffset[4][l], pulseResidual (-1.0f));
 }
 
-bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
+bool VoiceLanes::renderCounting (VoiceSet& voices, float& left, float& right) noexcept
 {
-    // A single sounding voice fills one lane of vectors built for many, and
-    // its long chain of dependent steps is no shorter in a vector: the
-    // scalar voice, whose branches skip what the lanes compute and discard,
-    // is quicker for it and gives the same samples.
     if (! loaded)
     {
+        recount = false;
         int numSounding = 0;
 
         for (int v = 0; v < voicesPerSet; ++v)

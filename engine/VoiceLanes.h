@@ -26,10 +26,24 @@ public:
 
     /** The same as renderVoiceSet: every voice's sample added to both
         accumulators in index order; returns whether any voice is held. */
-    bool render (VoiceSet& voices, float& left, float& right) noexcept;
+    bool render (VoiceSet& voices, float& left, float& right) noexcept
+    {
+        // A single sounding voice fills one lane of vectors built for many,
+        // and its long chain of dependent steps is no shorter in a vector:
+        // the scalar voice, whose branches skip what the lanes compute and
+        // discard, is quicker for it and gives the same samples. Only a
+        // change from outside (which comes through release) can make a
+        // second voice sound; until then the count stays as it was.
+        if (! loaded && ! recount)
+            return renderVoiceSet (voices, left, right);
+
+        return renderCounting (voices, left, right);
+    }
 
     /** Hands the voices' state back to the Voice objects, so that they can
-        be read and changed directly. Cheap when it is already there. */
+        be read and changed directly. Cheap when it is already there. Every
+        change to the voices from outside calls it first, note-ons included:
+        while a voice sounds alone, only then can a second one start. */
     void release (VoiceSet& voices) noexcept;
 
     /** Whether a sample now would find every voice finished and silent, so
@@ -54,6 +68,10 @@ public:
     static const char* targetName (LaneTarget target) noexcept;
 
 private:
+    /** render, once the voices have been counted again or sit in the lanes:
+        the lanes for two or more sounding voices, the scalar code else. */
+    bool renderCounting (VoiceSet& voices, float& left, float& right) noexcept;
+
     void loadLane (int lane, const Voice& voice) noexcept;
     void storeLane (int lane, Voice& voice) const noexcept;
 
@@ -81,6 +99,7 @@ private:
     LaneTarget target;
     const LaneKernels* kernels;
     bool loaded = false;
+    bool recount = true; // while not loaded: whether to count the sounding voices again
 };
 
 } // namespace harlune
