@@ -56,8 +56,22 @@ namespace HWY_NAMESPACE
     HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> truncateToInt (DF df, hn::Vec<DF> x)
     {
         const hn::RebindToSigned<DF> di;
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
         const auto inRange = hn::Lt (hn::Abs (x), hn::Set (df, 2147483648.0f));
         return hn::IfThenElse (hn::RebindMask (di, inRange), hn::ConvertTo (di, x), hn::Set (di, INT32_MIN));
+#else
+        // The instruction itself, without the saturation Highway adds: it is
+        // the scalar conversion, and the shorter way matters on the long
+        // chains of the cutoff.
+        using VI = hn::Vec<decltype (di)>;
+        (void) df;
+        if constexpr (sizeof (x.raw) == 64)
+            return VI { _mm512_cvttps_epi32 (x.raw) };
+        else if constexpr (sizeof (x.raw) == 32)
+            return VI { _mm256_cvttps_epi32 (x.raw) };
+        else
+            return VI { _mm_cvttps_epi32 (x.raw) };
+#endif
     }
 
     template <class DF>
@@ -128,7 +142,7 @@ namespace HWY_NAMESPACE
         const auto twoTo32 = hn::Set (df, 4294967296.0f);
         const auto low = hn::Lt (hn::Abs (v), twoTo31);
         const auto high = hn::And (hn::Ge (v, twoTo31), hn::Lt (v, twoTo32));
-        auto bits = hn::IfThenElse (hn::RebindMask (di, high), hn::ConvertTo (di, hn::Sub (v, twoTo32)), hn::ConvertTo (di, v));
+        auto bits = hn::IfThenElse (hn::RebindMask (di, high), truncateToInt (df, hn::Sub (v, twoTo32)), truncateToInt (df, v));
 
         if (! hn::AllTrue (df, hn::Or (low, high)))
         {
