@@ -249,10 +249,13 @@ namespace HWY_NAMESPACE
             stage = select<DD> (attackDone, stageOf (Block::decayStage), stage);
             stage = select<DD> (released, stageOf (Block::idleStage), stage);
 
-            commit (dd, laneFlags (dd, b.ticking + o), newLevel, b.adsrLevel + o);
+            // The level as stored, taken from the registers: the cutoff's
+            // long chain starts from it.
+            const auto kept = select<DD> (laneFlags (dd, b.ticking + o), newLevel, level);
+            hn::Store (kept, dd, b.adsrLevel + o);
             commit (df, tick, hn::DemoteTo (df, stage), b.adsrStage + o);
 
-            const auto levelAfter = hn::DemoteTo (df, hn::Load (dd, b.adsrLevel + o));
+            const auto levelAfter = hn::DemoteTo (df, kept);
             hn::Store (levelAfter, df, b.levelFloat + o);
             hn::Store (hn::IfThenElseZero (tick, levelAfter), df, b.envelope + o);
         }
