@@ -182,6 +182,23 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
             return (int) i;
     return -1;
 }
+
+/** Runs check once for every target this machine runs, with that target
+        forced for every engine built meanwhile. */
+void forEachTarget (const std::function<void (LaneTarget)>& check)
+{
+    const int available = VoiceLanes::availableTargets();
+
+    for (int t = 0; t < numLaneTargets; ++t)
+    {
+        if ((available & (1 << t)) == 0)
+            continue;
+
+        const int previous = VoiceLanes::forceTarget (t);
+        check ((LaneTarget) t);
+        VoiceLanes::forceTarget (previous);
+    }
+}
 }
 
 TEST (VoiceLanes, EveryTargetRendersTheScalarVoicesBitForBit)
@@ -195,23 +212,15 @@ TEST (VoiceLanes, EveryTargetRendersTheScalarVoicesBitForBit)
                                      { return std::abs (x) > 0.01f; });
     EXPECT_GT (loud, performanceLength / 2);
 
-    const int available = VoiceLanes::availableTargets();
-    ASSERT_NE (available & 1, 0) << "the portable target is always there";
+    ASSERT_NE (VoiceLanes::availableTargets() & 1, 0) << "the portable target is always there";
 
-    for (int t = 0; t < numLaneTargets; ++t)
-    {
-        if ((available & (1 << t)) == 0)
-            continue;
-
-        const int previous = VoiceLanes::forceTarget (t);
-        const auto lanes = render (false, events);
-        VoiceLanes::forceTarget (previous);
-
-        const int at = firstDifference (reference, lanes);
-        EXPECT_EQ (at, -1) << VoiceLanes::targetName ((LaneTarget) t) << ": first difference at sample " << at / 2
-                           << (at % 2 == 0 ? " left: " : " right: ") << (at >= 0 ? lanes[(size_t) at] : 0.0f)
-                           << " instead of " << (at >= 0 ? reference[(size_t) at] : 0.0f);
-    }
+    forEachTarget ([&] (LaneTarget t)
+                   {
+                       const auto lanes = render (false, events);
+                       const int at = firstDifference (reference, lanes);
+                       EXPECT_EQ (at, -1) << VoiceLanes::targetName (t) << ": first difference at sample " << at / 2
+                                          << (at % 2 == 0 ? " left: " : " right: ") << (at >= 0 ? lanes[(size_t) at] : 0.0f)
+                                          << " instead of " << (at >= 0 ? reference[(size_t) at] : 0.0f); });
 }
 
 TEST (VoiceLanes, AForcedTargetIsUsedAndTheBestOtherwise)
@@ -326,7 +335,6 @@ TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
     // may differ in payload, so two NaNs count as equal; every other sample
     // must match bit for bit.
     const float absurdPitches[] = { 140.0f, -140.0f, 300.0f, -300.0f, 5000.0f, -5000.0f, 1.0e6f };
-    const int available = VoiceLanes::availableTargets();
 
     for (const float absurd : absurdPitches)
     {
@@ -347,23 +355,17 @@ TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
 
         const auto reference = play (true);
 
-        for (int t = 0; t < numLaneTargets; ++t)
-        {
-            if ((available & (1 << t)) == 0)
-                continue;
+        forEachTarget ([&] (LaneTarget t)
+                       {
+                           const auto lanes = play (false);
 
-            const int previous = VoiceLanes::forceTarget (t);
-            const auto lanes = play (false);
-            VoiceLanes::forceTarget (previous);
-
-            for (size_t i = 0; i < reference.size(); ++i)
-            {
-                const bool same = std::memcmp (&reference[i], &lanes[i], sizeof (float)) == 0
-                                  || (std::isnan (reference[i]) && std::isnan (lanes[i]));
-                ASSERT_TRUE (same) << "pitch " << absurd << ", " << VoiceLanes::targetName ((LaneTarget) t) << ": sample " << i
-                                   << " is " << lanes[i] << " instead of " << reference[i];
-            }
-        }
+                           for (size_t i = 0; i < reference.size(); ++i)
+                           {
+                               const bool same = std::memcmp (&reference[i], &lanes[i], sizeof (float)) == 0
+                                                 || (std::isnan (reference[i]) && std::isnan (lanes[i]));
+                               ASSERT_TRUE (same) << "pitch " << absurd << ", " << VoiceLanes::targetName (t) << ": sample " << i
+                                                  << " is " << lanes[i] << " instead of " << reference[i];
+                           } });
     }
 }
 
@@ -408,17 +410,7 @@ TEST (VoiceLanes, AVoiceSoundingAloneOrInCompanyKeepsEverySample)
     };
 
     const auto reference = play (true);
-    const int available = VoiceLanes::availableTargets();
 
-    for (int t = 0; t < numLaneTargets; ++t)
-    {
-        if ((available & (1 << t)) == 0)
-            continue;
-
-        const int previous = VoiceLanes::forceTarget (t);
-        const auto lanes = play (false);
-        VoiceLanes::forceTarget (previous);
-
-        EXPECT_EQ (firstDifference (reference, lanes), -1) << VoiceLanes::targetName ((LaneTarget) t);
-    }
+    forEachTarget ([&] (LaneTarget t)
+                   { EXPECT_EQ (firstDifference (reference, play (false)), -1) << VoiceLanes::targetName (t); });
 }
