@@ -56,8 +56,22 @@ namespace HWY_NAMESPACE
     HWY_INLINE hn::Vec<hn::RebindToSigned<DF>> truncateToInt (DF df, hn::Vec<DF> x)
     {
         const hn::RebindToSigned<DF> di;
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
         const auto inRange = hn::Lt (hn::Abs (x), hn::Set (df, 2147483648.0f));
         return hn::IfThenElse (hn::RebindMask (di, inRange), hn::ConvertTo (di, x), hn::Set (di, INT32_MIN));
+#else
+        // The instruction itself, without the saturation Highway adds: it is
+        // the scalar conversion, and the shorter way matters on the long
+        // chains of the cutoff.
+        using VI = hn::Vec<decltype (di)>;
+        (void) df;
+        if constexpr (sizeof (x.raw) == 64)
+            return VI { _mm512_cvttps_epi32 (x.raw) };
+        else if constexpr (sizeof (x.raw) == 32)
+            return VI { _mm256_cvttps_epi32 (x.raw) };
+        else
+            return VI { _mm_cvttps_epi32 (x.raw) };
+#endif
     }
 
     template <class DF>
@@ -128,7 +142,7 @@ namespace HWY_NAMESPACE
         const auto twoTo32 = hn::Set (df, 4294967296.0f);
         const auto low = hn::Lt (hn::Abs (v), twoTo31);
         const auto high = hn::And (hn::Ge (v, twoTo31), hn::Lt (v, twoTo32));
-        auto bits = hn::IfThenElse (hn::RebindMask (di, high), hn::ConvertTo (di, hn::Sub (v, twoTo32)), hn::ConvertTo (di, v));
+        auto bits = hn::IfThenElse (hn::RebindMask (di, high), truncateToInt (df, hn::Sub (v, twoTo32)), truncateToInt (df, v));
 
         if (! hn::AllTrue (df, hn::Or (low, high)))
         {
@@ -235,10 +249,13 @@ namespace HWY_NAMESPACE
             stage = select<DD> (attackDone, stageOf (Block::decayStage), stage);
             stage = select<DD> (released, stageOf (Block::idleStage), stage);
 
-            commit (dd, laneFlags (dd, b.ticking + o), newLevel, b.adsrLevel + o);
+            // The level as stored, taken from the registers: the cutoff's
+            // long chain starts from it.
+            const auto kept = select<DD> (laneFlags (dd, b.ticking + o), newLevel, level);
+            hn::Store (kept, dd, b.adsrLevel + o);
             commit (df, tick, hn::DemoteTo (df, stage), b.adsrStage + o);
 
-            const auto levelAfter = hn::DemoteTo (df, hn::Load (dd, b.adsrLevel + o));
+            const auto levelAfter = hn::DemoteTo (df, kept);
             hn::Store (levelAfter, df, b.levelFloat + o);
             hn::Store (hn::IfThenElseZero (tick, levelAfter), df, b.envelope + o);
         }
@@ -748,7 +765,10 @@ namespace HWY_NAMESPACE
 
     /** numVectors vectors of lanes from lane o on, their steps interleaved:
         a ladder step is one long chain of dependent divisions, so the
-        vectors' chains run side by side instead of one after the other. */
+        vectors' chains run side by side instead of one after the other. The
+        decimator, which feeds nothing back into the ladder, takes the four
+        steps' outputs afterwards: the ladders' states then stay in
+        registers instead of going to the stack and back on their chains. */
     template <int numVectors, class DD>
     HWY_INLINE void filterVectors (DD dd, Block& b, size_t o)
     {
@@ -760,9 +780,7 @@ namespace HWY_NAMESPACE
         const auto inputGain = hn::Set (dd, 1.0 + 1.7 * resonance);
 
         LadderLanes<DD> ladder[numVectors];
-        DecimatorLanes<decltype (df)> decimator[numVectors];
-        hn::Vec<DD> firstInput[numVectors];
-        hn::Vec<decltype (df)> out[numVectors];
+        hn::Vec<decltype (df)> stepOut[4][numVectors];
 
         for (int j = 0; j < numVectors; ++j)
         {
@@ -774,24 +792,31 @@ namespace HWY_NAMESPACE
             commit (dd, sounding, feedback, b.feedback + lane);
             commit (dd, sounding, l.twiceGain, b.twiceGain + lane);
             commit (dd, sounding, inputGain, b.inputGain + lane);
-
             l.load (dd, b, lane);
-            decimator[j].load (df, b, lane);
-            firstInput[j] = hn::PromoteTo (dd, hn::Load (df, b.filterInput + lane));
         }
 
         // The input zero-stuffed: the sample, then three zeros.
-        for (int step = 0; step < 4; ++step)
+        for (int j = 0; j < numVectors; ++j)
+            stepOut[0][j] = hn::DemoteTo (df, ladder[j].step (dd, hn::PromoteTo (dd, hn::Load (df, b.filterInput + o + (size_t) j * n)), feedback, inputGain));
+
+        for (int step = 1; step < 4; ++step)
             for (int j = 0; j < numVectors; ++j)
-                out[j] = decimator[j].process (df, hn::DemoteTo (df, ladder[j].step (dd, step == 0 ? firstInput[j] : hn::Zero (dd), feedback, inputGain)));
+                stepOut[step][j] = hn::DemoteTo (df, ladder[j].step (dd, hn::Zero (dd), feedback, inputGain));
 
         for (int j = 0; j < numVectors; ++j)
         {
             const size_t lane = o + (size_t) j * n;
-            const auto sounding = laneFlags (dd, b.sounding + lane);
-            ladder[j].store (dd, sounding, b, lane);
-            decimator[j].store (df, laneFlags (df, b.sounding + lane), b, lane);
-            hn::Store (out[j], df, b.filterOutput + lane);
+            ladder[j].store (dd, laneFlags (dd, b.sounding + lane), b, lane);
+
+            DecimatorLanes<decltype (df)> decimator;
+            decimator.load (df, b, lane);
+            hn::Vec<decltype (df)> out;
+
+            for (int step = 0; step < 4; ++step)
+                out = decimator.process (df, stepOut[step][j]);
+
+            decimator.store (df, laneFlags (df, b.sounding + lane), b, lane);
+            hn::Store (out, df, b.filterOutput + lane);
         }
     }
 

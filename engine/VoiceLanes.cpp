@@ -333,6 +333,8 @@ void VoiceLanes::storeLane (int l, Voice& voice) const noexcept
 
 void VoiceLanes::release (VoiceSet& voices) noexcept
 {
+    recount = true;
+
     if (! loaded)
         return;
 
@@ -342,25 +344,35 @@ void VoiceLanes::release (VoiceSet& voices) noexcept
     loaded = false;
 }
 
-bool VoiceLanes::isIdle (const VoiceSet& voices) const noexcept
+bool VoiceLanes::isSilent (const VoiceSet& voices, int v) const noexcept
 {
     if (! loaded)
-        return false;
+        return voices[(size_t) v].isSilent();
 
+    return block.gateActive[v] == 0.0f && block.gateLevel[v] <= 0.0f;
+}
+
+bool VoiceLanes::isIdle (const VoiceSet& voices) const noexcept
+{
     for (int v = 0; v < voicesPerSet; ++v)
-        if (voices[(size_t) v].gate || block.adsrStage[v] != (float) Block::idleStage
-            || ! (block.gateActive[v] == 0.0f && block.gateLevel[v] <= 0.0f))
+    {
+        const Voice& voice = voices[(size_t) v];
+        const bool finished = loaded ? block.adsrStage[v] == (float) Block::idleStage : voice.adsr.isIdle();
+
+        if (voice.gate || ! finished || ! isSilent (voices, v))
             return false;
+    }
 
     return true;
 }
 
 //==============================================================================
-std::uint32_t VoiceLanes::startSample (const VoiceSet& voices, std::uint32_t& held) noexcept
+std::uint32_t VoiceLanes::startSample (const VoiceSet& voices, std::uint32_t& held, std::uint32_t& soundingLanes) noexcept
 {
     Block& b = block;
     std::uint32_t busy = 0;
     held = 0;
+    soundingLanes = 0;
 
     for (int v = 0; v < voicesPerSet; ++v)
     {
@@ -375,6 +387,7 @@ std::uint32_t VoiceLanes::startSample (const VoiceSet& voices, std::uint32_t& he
         b.ticking[v] = ticking ? allBits : 0;
         b.sounding[v] = sounding ? allBits : 0;
         held |= (isHeld ? 1u : 0u) << v;
+        soundingLanes |= (sounding ? 1u : 0u) << v;
 
         if (ticking || sounding)
         {
@@ -519,10 +532,19 @@ void VoiceLanes::addStepResiduals (int l, int steps) noexcept
         add (Block::subRing, b.stepOffset[4][l], pulseResidual (-1.0f));
 }
 
-bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
+bool VoiceLanes::renderCounting (VoiceSet& voices, float& left, float& right) noexcept
 {
     if (! loaded)
     {
+        recount = false;
+        int numSounding = 0;
+
+        for (int v = 0; v < voicesPerSet; ++v)
+            numSounding += isSilent (voices, v) ? 0 : 1;
+
+        if (numSounding <= 1)
+            return renderVoiceSet (voices, left, right);
+
         for (int v = 0; v < voicesPerSet; ++v)
             loadLane (v, voices[(size_t) v]);
 
@@ -530,19 +552,17 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
     }
 
     std::uint32_t held = 0;
-    const std::uint32_t busy = startSample (voices, held);
+    std::uint32_t sounding = 0;
+    const std::uint32_t busy = startSample (voices, held, sounding);
 
-    // A finished, silent voice changes nothing in a sample.
-    if (busy == 0)
-        return held != 0;
+    if ((sounding & (sounding - 1)) == 0)
+    {
+        release (voices);
+        return renderVoiceSet (voices, left, right);
+    }
 
     SynthParams& p = *voices[0].params;
     readParameters (p);
-
-    std::uint32_t sounding = 0;
-    for (std::uint32_t lanes = busy; lanes != 0; lanes &= lanes - 1)
-        if (block.sounding[__builtin_ctz (lanes)] != 0)
-            sounding |= lanes & (0u - lanes);
 
     const int numLanes = 32 - __builtin_clz (busy);
 
@@ -565,6 +585,9 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
 
     // Into the accumulators in voice order. As in the scalar render, a voice
     // whose state has broken starts afresh and adds nothing.
+    float sumLeft = left;
+    float sumRight = right;
+
     for (std::uint32_t lanes = sounding; lanes != 0; lanes &= lanes - 1)
     {
         const int l = __builtin_ctz (lanes);
@@ -578,10 +601,12 @@ bool VoiceLanes::render (VoiceSet& voices, float& left, float& right) noexcept
             continue;
         }
 
-        left += block.output[l];
-        right += block.output[l];
+        sumLeft += block.output[l];
+        sumRight += block.output[l];
     }
 
+    left = sumLeft;
+    right = sumRight;
     return held != 0;
 }
 

@@ -26,15 +26,28 @@ public:
 
     /** The same as renderVoiceSet: every voice's sample added to both
         accumulators in index order; returns whether any voice is held. */
-    bool render (VoiceSet& voices, float& left, float& right) noexcept;
+    bool render (VoiceSet& voices, float& left, float& right) noexcept
+    {
+        // A single sounding voice fills one lane of vectors built for many,
+        // and its long chain of dependent steps is no shorter in a vector:
+        // the scalar voice, whose branches skip what the lanes compute and
+        // discard, is quicker for it and gives the same samples. Only a
+        // change from outside (which comes through release) can make a
+        // second voice sound; until then the count stays as it was.
+        if (! loaded && ! recount)
+            return renderVoiceSet (voices, left, right);
+
+        return renderCounting (voices, left, right);
+    }
 
     /** Hands the voices' state back to the Voice objects, so that they can
-        be read and changed directly. Cheap when it is already there. */
+        be read and changed directly. Cheap when it is already there. Every
+        change to the voices from outside calls it first, note-ons included:
+        while a voice sounds alone, only then can a second one start. */
     void release (VoiceSet& voices) noexcept;
 
     /** Whether a sample now would find every voice finished and silent, so
-        that it would change nothing and add nothing (as far as the lanes
-        know: false while the voices' state is not in the lanes). */
+        that it would change nothing and add nothing. */
     bool isIdle (const VoiceSet& voices) const noexcept;
 
     LaneTarget getTarget() const noexcept { return target; }
@@ -55,13 +68,21 @@ public:
     static const char* targetName (LaneTarget target) noexcept;
 
 private:
+    /** render, once the voices have been counted again or sit in the lanes:
+        the lanes for two or more sounding voices, the scalar code else. */
+    bool renderCounting (VoiceSet& voices, float& left, float& right) noexcept;
+
     void loadLane (int lane, const Voice& voice) noexcept;
     void storeLane (int lane, Voice& voice) const noexcept;
 
+    /** Whether voice v is silent, wherever its state is. */
+    bool isSilent (const VoiceSet& voices, int v) const noexcept;
+
     /** Reads the gates, the pedal and the tuning, and marks which lanes take
         part in this sample. Returns the busy lanes (envelope running or not
-        silent) as bits; held gets the held ones. */
-    std::uint32_t startSample (const VoiceSet& voices, std::uint32_t& held) noexcept;
+        silent) as bits; held gets the held ones, sounding the not silent
+        ones. */
+    std::uint32_t startSample (const VoiceSet& voices, std::uint32_t& held, std::uint32_t& sounding) noexcept;
 
     /** What the voices read from the parameters, for this sample. */
     void readParameters (const SynthParams& p) noexcept;
@@ -78,6 +99,7 @@ private:
     LaneTarget target;
     const LaneKernels* kernels;
     bool loaded = false;
+    bool recount = true; // while not loaded: whether to count the sounding voices again
 };
 
 } // namespace harlune

@@ -182,6 +182,23 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
             return (int) i;
     return -1;
 }
+
+/** Runs check once for every target this machine runs, with that target
+        forced for every engine built meanwhile. */
+void forEachTarget (const std::function<void (LaneTarget)>& check)
+{
+    const int available = VoiceLanes::availableTargets();
+
+    for (int t = 0; t < numLaneTargets; ++t)
+    {
+        if ((available & (1 << t)) == 0)
+            continue;
+
+        const int previous = VoiceLanes::forceTarget (t);
+        check ((LaneTarget) t);
+        VoiceLanes::forceTarget (previous);
+    }
+}
 }
 
 TEST (VoiceLanes, EveryTargetRendersTheScalarVoicesBitForBit)
@@ -195,23 +212,15 @@ TEST (VoiceLanes, EveryTargetRendersTheScalarVoicesBitForBit)
                                      { return std::abs (x) > 0.01f; });
     EXPECT_GT (loud, performanceLength / 2);
 
-    const int available = VoiceLanes::availableTargets();
-    ASSERT_NE (available & 1, 0) << "the portable target is always there";
+    ASSERT_NE (VoiceLanes::availableTargets() & 1, 0) << "the portable target is always there";
 
-    for (int t = 0; t < numLaneTargets; ++t)
-    {
-        if ((available & (1 << t)) == 0)
-            continue;
-
-        const int previous = VoiceLanes::forceTarget (t);
-        const auto lanes = render (false, events);
-        VoiceLanes::forceTarget (previous);
-
-        const int at = firstDifference (reference, lanes);
-        EXPECT_EQ (at, -1) << VoiceLanes::targetName ((LaneTarget) t) << ": first difference at sample " << at / 2
-                           << (at % 2 == 0 ? " left: " : " right: ") << (at >= 0 ? lanes[(size_t) at] : 0.0f)
-                           << " instead of " << (at >= 0 ? reference[(size_t) at] : 0.0f);
-    }
+    forEachTarget ([&] (LaneTarget t)
+                   {
+                       const auto lanes = render (false, events);
+                       const int at = firstDifference (reference, lanes);
+                       EXPECT_EQ (at, -1) << VoiceLanes::targetName (t) << ": first difference at sample " << at / 2
+                                          << (at % 2 == 0 ? " left: " : " right: ") << (at >= 0 ? lanes[(size_t) at] : 0.0f)
+                                          << " instead of " << (at >= 0 ? reference[(size_t) at] : 0.0f); });
 }
 
 TEST (VoiceLanes, AForcedTargetIsUsedAndTheBestOtherwise)
@@ -326,7 +335,6 @@ TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
     // may differ in payload, so two NaNs count as equal; every other sample
     // must match bit for bit.
     const float absurdPitches[] = { 140.0f, -140.0f, 300.0f, -300.0f, 5000.0f, -5000.0f, 1.0e6f };
-    const int available = VoiceLanes::availableTargets();
 
     for (const float absurd : absurdPitches)
     {
@@ -347,22 +355,62 @@ TEST (VoiceLanes, AbsurdPitchesGiveTheScalarVoicesSamples)
 
         const auto reference = play (true);
 
-        for (int t = 0; t < numLaneTargets; ++t)
-        {
-            if ((available & (1 << t)) == 0)
-                continue;
+        forEachTarget ([&] (LaneTarget t)
+                       {
+                           const auto lanes = play (false);
 
-            const int previous = VoiceLanes::forceTarget (t);
-            const auto lanes = play (false);
-            VoiceLanes::forceTarget (previous);
-
-            for (size_t i = 0; i < reference.size(); ++i)
-            {
-                const bool same = std::memcmp (&reference[i], &lanes[i], sizeof (float)) == 0
-                                  || (std::isnan (reference[i]) && std::isnan (lanes[i]));
-                ASSERT_TRUE (same) << "pitch " << absurd << ", " << VoiceLanes::targetName ((LaneTarget) t) << ": sample " << i
-                                   << " is " << lanes[i] << " instead of " << reference[i];
-            }
-        }
+                           for (size_t i = 0; i < reference.size(); ++i)
+                           {
+                               const bool same = std::memcmp (&reference[i], &lanes[i], sizeof (float)) == 0
+                                                 || (std::isnan (reference[i]) && std::isnan (lanes[i]));
+                               ASSERT_TRUE (same) << "pitch " << absurd << ", " << VoiceLanes::targetName (t) << ": sample " << i
+                                                  << " is " << lanes[i] << " instead of " << reference[i];
+                           } });
     }
+}
+
+TEST (VoiceLanes, AVoiceSoundingAloneOrInCompanyKeepsEverySample)
+{
+    // One voice sounding alone plays the scalar code; a second joining moves
+    // both into the lanes, and its end hands the first back. A held note
+    // with short stabs beside it crosses that border both ways many times,
+    // mid-note, with the filter, envelopes and oscillators in motion.
+    const auto play = [] (bool reference)
+    {
+        EngineRig rig (startRate);
+        rig.engine.getParams().referenceRendering = reference;
+        rig.set ("filterresonance", 0.8f);
+        rig.set ("filterenvelopevalue", 0.6f);
+        rig.set ("dcosuboscenabled", 1.0f);
+        rig.set ("dcolfovalue", 0.3f);
+        rig.set ("adsrrelease", 0.05f);
+
+        std::vector<float> left (48000);
+        int done = 0;
+        const auto renderTo = [&] (int end)
+        {
+            rig.renderBlock (end - done, left.data() + done);
+            done = end;
+        };
+
+        rig.noteOn (45, 0.9f);
+        renderTo (1000);
+
+        for (int stab = 0; stab < 12; ++stab)
+        {
+            rig.noteOn (57 + stab, 0.5f);
+            renderTo (done + 700 + 53 * stab);
+            rig.noteOff (57 + stab);
+            renderTo (done + 2500);
+        }
+
+        rig.noteOff (45);
+        renderTo ((int) left.size());
+        return left;
+    };
+
+    const auto reference = play (true);
+
+    forEachTarget ([&] (LaneTarget t)
+                   { EXPECT_EQ (firstDifference (reference, play (false)), -1) << VoiceLanes::targetName (t); });
 }
