@@ -2,7 +2,8 @@
 // (SynthEngine::renderSamples), against the reference path, which computes
 // every sample in full: long rests with the chorus on and off, the LFO
 // running, the arpeggiator on, parameters moved and the sample rate changed
-// while nothing sounds, then notes again. Every sample must match bit for bit.
+// while nothing sounds, then notes again. Every sample must match bit for
+// bit, on every instruction set the machine runs.
 
 #include "harness/EngineRig.h"
 
@@ -135,17 +136,30 @@ Step expect (double seconds, Expect what)
     return { seconds, nullptr, what };
 }
 
+/** The reference against the cheap way, on every instruction set this
+    machine runs (the steady chorus is built for several). */
 void compare (const std::vector<Step>& steps, double lengthSeconds)
 {
     const auto reference = render (true, steps, lengthSeconds);
-    const auto skipping = render (false, steps, lengthSeconds);
+    const int available = VoiceLanes::availableTargets();
 
-    const long difference = firstDifference (reference.samples, skipping.samples);
-    EXPECT_EQ (difference, -1) << "first different sample " << difference / 2 << " ("
-                               << (difference % 2 == 0 ? "left" : "right") << ")";
+    for (int target = 0; target < numLaneTargets; ++target)
+    {
+        if ((available & (1 << target)) == 0)
+            continue;
 
-    for (const auto& unmet : skipping.unmet)
-        ADD_FAILURE() << "not reached: " << unmet;
+        const int previous = VoiceLanes::forceTarget (target);
+        const auto skipping = render (false, steps, lengthSeconds);
+        VoiceLanes::forceTarget (previous);
+
+        const char* name = VoiceLanes::targetName ((LaneTarget) target);
+        const long difference = firstDifference (reference.samples, skipping.samples);
+        EXPECT_EQ (difference, -1) << name << ": first different sample " << difference / 2 << " ("
+                                   << (difference % 2 == 0 ? "left" : "right") << ")";
+
+        for (const auto& unmet : skipping.unmet)
+            ADD_FAILURE() << name << ": not reached: " << unmet;
+    }
 }
 }
 
