@@ -209,10 +209,8 @@ void Chorus::loadSteadyLanes (SteadyLanes& l) const noexcept
     }
 }
 
-void Chorus::storeSteadyLanes (const SteadyLanes& l, int numSamples) noexcept
+void Chorus::storeSteadyLanes (const SteadyLanes& l, int running, int numSamples) noexcept
 {
-    const int running = getRunningLines();
-
     for (int i = 0; i < numLines; ++i)
     {
         if ((running & (1 << i)) == 0)

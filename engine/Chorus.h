@@ -158,8 +158,9 @@ private:
 
     void loadSteadyLanes (SteadyLanes& lanes) const noexcept;
 
-    /** Back into the running lines and their high-passes, numSamples on. */
-    void storeSteadyLanes (const SteadyLanes& lanes, int numSamples) noexcept;
+    /** Back into the running lines (bits as getRunningLines) and their
+        high-passes, numSamples on. */
+    void storeSteadyLanes (const SteadyLanes& lanes, int running, int numSamples) noexcept;
 
     std::array<std::unique_ptr<ChorusLine>, numLines> lines;
     std::array<std::unique_ptr<ChorusHighPass>, numLines> highPasses;

@@ -187,7 +187,7 @@ template <typename Stepper>
     _mm_store_ps (l.whole, wholeOf (delayOf (sm)));
     _mm_store_ps (l.previousInput, _mm_movelh_ps (in1, in2));
     _mm_store_ps (l.state, _mm_movelh_ps (y1, y2));
-    storeSteadyLanes (l, numSamples);
+    storeSteadyLanes (l, running, numSamples);
     alongside = work;
 }
 
