@@ -129,7 +129,7 @@ template <typename Stepper>
     // sweep, the low-pass, the work alongside), so they run side by side.
     // The output is made from the wet pairs after each piece, four samples
     // at a time.
-    constexpr int pieceLength = 64;
+    constexpr int pieceLength = 16;
     alignas (16) float coefficients[2][4 * pieceLength];
     alignas (16) float wet[2 * pieceLength];
     const __m128 wetGain = _mm_set1_ps (1.35f);
