@@ -11,6 +11,8 @@ juce::PopupMenu PresetMenuState::buildMenu (QelCore& processor)
     pathsById.clear();
     folderCount = 0;
     itemCount = 0;
+    depth = 0;
+    entriesLeft = maxPresetWalkEntries;
     currentPath = processor.getCurrentProgramPath();
 
     const auto& settings = *processor.getSettings();
@@ -46,13 +48,22 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
 
     const juce::File folder (juce::File::addTrailingSeparator (folderPath));
 
-    if (folderCount++ > lastListedFolder)
+    if (folderCount++ > lastListedFolder || depth > maxPresetFolderDepth)
         return;
 
+    // One listing gives both the files and the subfolders.
     juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (isPresetFile (entry.getFile()))
+    juce::Array<juce::File> subfolders;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        if (--entriesLeft < 0)
+            break;
+
+        if (entry.isDirectory())
+            subfolders.add (entry.getFile());
+        else if (isLoadablePresetFile (entry.getFile()))
             files.add (entry.getFile());
+    }
 
     if (files.size() >= 2)
         sortPresetFiles (files);
@@ -69,10 +80,6 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
     // Folders by name, letter case aside, as the file systems the preset
     // tree comes from list them; here the listing order is arbitrary, and a
     // musician looks for "Bass" before "Strings".
-    juce::Array<juce::File> subfolders;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        subfolders.add (entry.getFile());
-
     struct NameOrder
     {
         static int compareElements (const juce::File& a, const juce::File& b)
@@ -87,7 +94,9 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
         const auto path = subfolder.getFullPathName();
 
         juce::PopupMenu submenu;
+        ++depth;
         addPresetFolder (submenu, path);
+        --depth;
 
         // A plain prefix test: the folders "Bass" and "Bass FX" are both
         // ticked for a preset in "Bass FX".

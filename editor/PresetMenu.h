@@ -37,13 +37,15 @@ public:
 
     /** Folders are numbered as a build enters them, the preset folder as 0;
         a folder numbered above this stays an empty submenu, so that a huge
-        tree or one with a link back into itself still gives a menu. */
+        tree or one with a link back into itself still gives a menu. So does
+        a folder deeper than maxPresetFolderDepth, and every folder once the
+        build has looked at maxPresetWalkEntries entries. */
     static constexpr int lastListedFolder = 1000;
 
     juce::PopupMenu buildMenu (QelCore& processor);
 
-    /** Adds the preset files directly in the folder (natural order) and then
-        one submenu per subfolder, in the order the file system lists them. */
+    /** Adds the loadable preset files directly in the folder (natural
+        order) and then one submenu per subfolder, by name. */
     void addPresetFolder (juce::PopupMenu& menu, const juce::String& folderPath);
 
     /** The file behind a preset item of the last build; an id the build did
@@ -54,6 +56,10 @@ public:
     std::map<int, juce::String> pathsById;
     juce::String currentPath;
     int folderCount = 0;
+
+private:
+    int depth = 0;       // of the folder being listed, below the preset folder
+    int entriesLeft = 0; // entries the rest of the build may look at
 };
 
 } // namespace harlune

@@ -1,9 +1,11 @@
 #include "processor/PresetFolder.h"
 
 #include "processor/FactoryBank.h"
+#include "processor/OutsideFile.h"
 #include "processor/ParameterIds.h"
 #include "processor/Settings.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,27 +21,58 @@ std::unique_ptr<juce::XmlElement> parseFactoryBank()
 
 namespace
 {
-    /** A folder's identity on disk, whatever way (links included) led to it. */
-    std::filesystem::path realPathOf (const juce::File& folder)
+    namespace fs = std::filesystem;
+
+    fs::path toPath (const juce::String& path)
     {
-        const std::filesystem::path path (folder.getFullPathName().toStdString());
-        std::error_code error;
-        auto real = std::filesystem::canonical (path, error);
-        return error ? path : real;
+        return fs::path (path.toStdString());
+    }
+
+    /** The walk's paths are whole and clean already: the preset folder's
+        full path joined with the names the listings give. */
+    juce::File toFile (const fs::path& path)
+    {
+        return juce::File::createFileWithoutCheckingPath (juce::String (juce::CharPointer_UTF8 (path.c_str())));
+    }
+
+    /** Whether a path ends in ending (lower case), ignoring the letter
+        case of the path: how the walks pick out names before they ask
+        anything else of a file. */
+    bool endsWithIgnoringCase (const fs::path::string_type& path, const char* ending)
+    {
+        const auto length = std::strlen (ending);
+        if (path.size() < length)
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto c = path[path.size() - length + i];
+            if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ending[i])
+                return false;
+        }
+        return true;
     }
 
     /** Walks the tree under root depth first, each folder's entries in the
-        order the file system lists them, and hands every file to visit until
-        it returns true (found). The folders of the tree itself come first;
-        links to folders are followed after them, and every folder is entered
-        once, however many links lead to it. So a link that points back up the
-        tree neither lists files twice (which would shift the program-change
-        numbers) nor makes the walk endless, and a file is always listed under
-        its own folder rather than under a link that happens to come first. */
+        order the file system lists them, and hands every file (anything that
+        is not a folder) to visit until it returns true (found).
+
+        The folders of the tree itself come first; links to folders are
+        followed after them, and every folder is entered once, however many
+        links lead to it. So a link that points back up the tree neither lists
+        files twice (which would shift the program-change numbers) nor makes
+        the walk endless, and a file is always listed under its own folder
+        rather than under a link that happens to come first.
+
+        A link can also lead somewhere huge (the root of the file system, a
+        sample library), so the walk looks at no more than maxPresetWalkEntries
+        entries and enters no folder deeper than maxPresetFolderDepth; a real
+        preset tree never comes near either. The listing reads each entry's
+        kind from the folder itself, so files cost no look-up of their own. */
     class PresetTreeWalk
     {
     public:
-        explicit PresetTreeWalk (std::function<bool (const juce::File&)> visitFile)
+        explicit PresetTreeWalk (std::function<bool (const fs::path&)> visitFile)
             : visit (std::move (visitFile))
         {
         }
@@ -49,33 +82,60 @@ namespace
             if (! root.isDirectory())
                 return;
 
-            bool found = enter (root);
+            const auto rootPath = toPath (root.getFullPathName());
+            bool done = enter (rootPath, realPathOf (rootPath), 0);
 
             // A linked folder can hold further links; they join the list.
-            for (size_t i = 0; ! found && i < links.size(); ++i)
-                found = enter (juce::File (links[i]));
+            for (size_t i = 0; ! done && i < links.size(); ++i)
+                done = enter (links[i].path, realPathOf (links[i].path), links[i].depth);
         }
 
     private:
-        bool enter (const juce::File& folder)
+        struct Link
         {
-            if (! entered.insert (realPathOf (folder)).second)
+            fs::path path;
+            int depth;
+        };
+
+        static fs::path realPathOf (const fs::path& folder)
+        {
+            std::error_code error;
+            auto real = fs::canonical (folder, error);
+            return error ? folder : real;
+        }
+
+        /** folder sits depth levels below the root; realPath is where it
+            really is, links resolved. True once the walk is done: the file
+            was found, or the walk has looked at all it may. */
+        bool enter (const fs::path& folder, const fs::path& realPath, int depth)
+        {
+            if (depth > maxPresetFolderDepth || ! entered.insert (realPath).second)
                 return false;
 
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            std::error_code error;
+            for (fs::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
             {
-                const auto& file = entry.getFile();
+                if (--entriesLeft < 0)
+                    return true; // nothing further is looked at
 
-                if (! entry.isDirectory())
+                const auto& entry = *it;
+                std::error_code kindError;
+
+                if (entry.is_symlink (kindError))
                 {
-                    if (visit (file))
+                    if (entry.is_directory (kindError))
+                        links.push_back ({ entry.path(), depth + 1 });
+                    else if (visit (entry.path()))
                         return true;
                 }
-                else if (file.isSymbolicLink())
+                else if (entry.is_directory (kindError))
                 {
-                    links.push_back (file.getFullPathName());
+                    // Below a real folder that is not a link, the real path
+                    // is the real folder's and the name.
+                    if (enter (entry.path(), realPath / entry.path().filename(), depth + 1))
+                        return true;
                 }
-                else if (enter (file))
+                else if (visit (entry.path()))
                 {
                     return true;
                 }
@@ -84,9 +144,10 @@ namespace
             return false;
         }
 
-        std::function<bool (const juce::File&)> visit;
-        std::set<std::filesystem::path> entered;
-        std::vector<juce::String> links;
+        std::function<bool (const fs::path&)> visit;
+        int entriesLeft = maxPresetWalkEntries;
+        std::set<fs::path> entered;
+        std::vector<Link> links;
     };
 }
 
@@ -95,13 +156,19 @@ bool isPresetFile (const juce::File& file)
     return file.getFileName().endsWithIgnoreCase (".hrlprog");
 }
 
+bool isLoadablePresetFile (const juce::File& file)
+{
+    return isPresetFile (file) && isRegularFileOfAtMost (file, maxPresetFileBytes);
+}
+
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
     juce::Array<juce::File> files;
-    const auto collect = [&files] (const juce::File& file)
+    const auto collect = [&files] (const fs::path& path)
     {
-        if (isPresetFile (file))
-            files.add (file);
+        if (endsWithIgnoringCase (path.native(), ".hrlprog"))
+            if (const auto file = toFile (path); isRegularFileOfAtMost (file, maxPresetFileBytes))
+                files.add (file);
         return false;
     };
     PresetTreeWalk (collect).run (juce::File (presetFolder));
@@ -126,9 +193,13 @@ void sortPresetFiles (juce::Array<juce::File>& files)
 juce::File findDefaultProgramFile (const juce::String& presetFolder)
 {
     juce::File found;
-    const auto isDefaultProgram = [&found] (const juce::File& file)
+    const auto isDefaultProgram = [&found] (const fs::path& path)
     {
-        if (! file.getFileName().equalsIgnoreCase ("default.hrlprog"))
+        if (! endsWithIgnoringCase (path.native(), "default.hrlprog") || path.filename().native().size() != 15)
+            return false;
+
+        const auto file = toFile (path);
+        if (! isRegularFileOfAtMost (file, maxPresetFileBytes))
             return false;
 
         found = file;

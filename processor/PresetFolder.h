@@ -10,6 +10,14 @@
 namespace harlune
 {
 
+/** Every walk of the preset folder (the list, the default program, the
+    menu) stays within these: a link in the preset folder may lead to the
+    root of the file system or a sample library, and the host waits for the
+    walk while it builds the instrument. A real preset tree of a few thousand
+    files in a few levels of folders is far inside them. */
+constexpr int maxPresetWalkEntries = 20000;
+constexpr int maxPresetFolderDepth = 8;
+
 /** The factory bank, parsed. */
 std::unique_ptr<juce::XmlElement> parseFactoryBank();
 
@@ -18,16 +26,22 @@ std::unique_ptr<juce::XmlElement> parseFactoryBank();
     as "Pad.HRLPROG" is listed, stepped to and shown in the menu alike. */
 bool isPresetFile (const juce::File& file);
 
-/** Every preset file of the tree under presetFolder, in natural order of
+/** A preset file that can be loaded: a regular file (after links) no larger
+    than maxPresetFileBytes. Anything else by that name (a pipe, a device, a
+    folder, a huge file) is neither listed nor loaded. */
+bool isLoadablePresetFile (const juce::File& file);
+
+/** Every loadable preset file of the tree under presetFolder, in natural order of
     their full paths without regard to letter case ("Pad 2" before "Pad 10").
     Folders reached through links count too, each folder once however many
-    links lead to it. Built anew on every call. */
+    links lead to it. Built anew on every call; the walk keeps within
+    maxPresetWalkEntries and maxPresetFolderDepth. */
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder);
 
 /** Sorts files into the order of listPresetFiles. */
 void sortPresetFiles (juce::Array<juce::File>& files);
 
-/** The first "default.hrlprog" (any letter case) of a depth-first walk of
+/** The first loadable "default.hrlprog" (any letter case) of a depth-first walk of
     the tree, each folder in the order the file system lists it, the folders
     reached through links after the tree's own; none if there is no such
     file. */

@@ -1,5 +1,6 @@
 #include "processor/QelCore.h"
 
+#include "processor/OutsideFile.h"
 #include "processor/PresetFolder.h"
 #include "processor/StateXml.h"
 #include "processor/TuningFile.h"
@@ -408,7 +409,8 @@ void QelCore::setPresetFolder (const juce::File& folder)
 
 void QelCore::loadPresetFile (const juce::File& file)
 {
-    const auto xml = parseOutsideXml (file.loadFileAsString());
+    const auto text = readOutsideTextFile (file, maxPresetFileBytes);
+    const auto xml = text.has_value() ? parseOutsideXml (*text) : nullptr;
     setCurrentProgramPath (file.getFullPathName());
 
     if (xml != nullptr)

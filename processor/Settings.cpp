@@ -19,10 +19,13 @@ Settings::Settings()
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
 
-    properties.setStorageParameters (options);
+    // The framework's own file locations, so the file stays where it was.
+    auto common = options;
+    common.commonToAllUsers = true;
+    commonSettings = std::make_unique<SettingsFile> (common.getDefaultFile(), options.ignoreCaseOfKeyNames);
+    userSettings = std::make_unique<SettingsFile> (options.getDefaultFile(), options.ignoreCaseOfKeyNames);
+    userSettings->setFallbackPropertySet (commonSettings.get());
 
     midiProgramChangeDisabled = isMidiProgramChangeDisabled();
     midiOutputDisabled = isMidiOutputDisabled();
@@ -31,9 +34,9 @@ Settings::Settings()
 
 Settings::~Settings() = default;
 
-juce::PropertiesFile& Settings::getUserSettings()
+SettingsFile& Settings::getUserSettings()
 {
-    return *properties.getUserSettings();
+    return *userSettings;
 }
 
 bool Settings::isMidiProgramChangeDisabled()
@@ -130,7 +133,8 @@ juce::String Settings::getPresetFolder()
 
     const auto besidePlugin = subFolder (juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                              .getParentDirectory());
-    if (juce::File (besidePlugin).exists())
+    // Only a folder counts: a file of that name holds no presets.
+    if (juce::File (besidePlugin).isDirectory())
         return besidePlugin;
 
     juce::String chosen;
@@ -141,7 +145,7 @@ juce::String Settings::getPresetFolder()
             chosen = file.getValue (ParameterIds::presetDirectory);
     }
 
-    if (chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen) && juce::File (chosen).exists())
+    if (chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen) && juce::File (chosen).isDirectory())
         return juce::File::addTrailingSeparator (juce::File::addTrailingSeparator (chosen) + "presets");
 
     return subFolder (getUserSettings().getFile().getParentDirectory());

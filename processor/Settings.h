@@ -1,8 +1,11 @@
 #pragma once
 
+#include "processor/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <memory>
 
 namespace harlune
 {
@@ -52,22 +55,28 @@ public:
         its "presets" subfolder) and fills that from the bank if it is new. */
     void setPresetFolder (const juce::File& folder, const juce::XmlElement& bank);
 
-    /** The user's settings file, opened on first use. */
-    juce::PropertiesFile& getUserSettings();
+    /** The user's settings file. */
+    SettingsFile& getUserSettings();
 
     /** Cached copies of the two MIDI switches, read by the editor's menu and
         the program-change handler on the message thread. */
     bool midiProgramChangeDisabled = true;
     bool midiOutputDisabled = false;
 
+    /** How the settings files are named and placed. */
     juce::PropertiesFile::Options options;
-    juce::ApplicationProperties properties;
 
 private:
     /** Stores the value and writes the file at once if the text changed. */
     void store (const juce::String& key, const juce::var& value);
 
     std::atomic<bool> midiOutputDisabledNow { false };
+
+    // The user's file, and the one of the same name for all users, which
+    // supplies, read-only, the keys the user's file lacks. The user's goes
+    // first, since it refers to the other.
+    std::unique_ptr<SettingsFile> commonSettings;
+    std::unique_ptr<SettingsFile> userSettings;
 
     JUCE_DECLARE_NON_COPYABLE (Settings)
 };

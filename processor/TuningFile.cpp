@@ -1,5 +1,7 @@
 #include "processor/TuningFile.h"
 
+#include "processor/OutsideFile.h"
+
 namespace harlune
 {
 
@@ -48,7 +50,7 @@ TuningTable parseTunText (const juce::String& text)
 
 void loadTunFile (const juce::File& file, SynthParams* params, const juce::CriticalSection& renderLock)
 {
-    const auto table = parseTunText (file.loadFileAsString());
+    const auto table = parseTunText (readOutsideTextFile (file, maxTuningFileBytes).value_or (juce::String()));
 
     const juce::ScopedLock sl (renderLock);
     std::copy (table.begin(), table.end(), params->tuningTable);

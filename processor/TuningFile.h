@@ -16,7 +16,8 @@ using TuningTable = std::array<float, SynthParams::tuningTableSize>;
 TuningTable parseTunText (const juce::String& text);
 
 /** Imports a .tun file into the parameter block's tuning table; a missing or
-    unreadable file, or one without a tuning section, gives equal
+    unreadable file, one that is no regular file or is larger than
+    maxTuningFileBytes, or one without a tuning section, gives equal
     temperament. The file is read first; the table is then replaced under
     renderLock, so a voice starting a note never sees it half written. */
 void loadTunFile (const juce::File& file, SynthParams* params, const juce::CriticalSection& renderLock);

@@ -3,6 +3,8 @@
 // its order, ticks, greyed folders and folder limit.
 
 #include "PresetFixture.h"
+#include "processor/PresetFolder.h"
+#include "support/HostileFiles.h"
 
 #include <algorithm>
 #include <set>
@@ -329,4 +331,41 @@ TEST_F (PresetMenuTest, AtMost1001FoldersAreListed)
     EXPECT_EQ (1099, *ids.rbegin());
     EXPECT_EQ (1000u, state.pathsById.size());
     EXPECT_EQ (1101, state.folderCount);
+}
+
+TEST_F (PresetMenuTest, OnlyLoadablePresetFilesAndFoldersWithinTheDepthAreListed)
+{
+    addPreset ("Pads/Glass.hrlprog");
+    ASSERT_TRUE (test::makePipe (presets.getChildFile ("Pads/Pipe.hrlprog")));
+    ASSERT_TRUE (test::makeEndlessLink (presets.getChildFile ("Pads/Zero.hrlprog")));
+
+    // A chain of folders deeper than any real preset tree, a preset in each.
+    juce::String chain = "Chain";
+    for (int depth = 1; depth <= maxPresetFolderDepth + 2; ++depth)
+    {
+        addPreset (chain + "/p" + juce::String (depth) + ".hrlprog");
+        chain << "/" << juce::String (depth);
+    }
+
+    const auto menu = test::returnsInTime ([this]
+                                           { return build(); });
+    const auto tree = treeOf (menu);
+
+    juce::StringArray padNames;
+    for (const auto& row : rowsOf (*named (tree, "Pads").submenu))
+        padNames.add (row.text);
+    EXPECT_EQ (str ("Glass"), padNames.joinIntoString (", "));
+
+    // Down the chain: each folder lists its preset and the next folder, to
+    // the deepest level listed; the folder below that stays empty.
+    const juce::PopupMenu* level = named (tree, "Chain").submenu;
+    for (int depth = 1; depth <= maxPresetFolderDepth; ++depth)
+    {
+        SCOPED_TRACE (depth);
+        const auto rows = rowsOf (*level);
+        ASSERT_EQ (2u, rows.size());
+        EXPECT_EQ ("p" + juce::String (depth), rows[0].text);
+        level = rows[1].submenu;
+    }
+    EXPECT_EQ (0, level->getNumItems());
 }

@@ -2,15 +2,11 @@
 #include "processor/ParameterIds.h"
 #include "processor/QelCore.h"
 #include "processor/Settings.h"
+#include "support/HostileFiles.h"
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <set>
-#include <thread>
 
 using namespace harlune;
 using harlune::test::str;
@@ -33,26 +29,6 @@ struct PresetFolderTest : ::testing::Test
 int countFolders (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findDirectories, true).size();
-}
-
-/** Runs fn on a thread of its own. A walk caught in a loop of links never
-        returns, so after a generous deadline the whole test program stops
-        with a failure instead of hanging. */
-template <typename Fn>
-auto returnsInTime (Fn&& fn)
-{
-    std::packaged_task<decltype (fn())()> task (std::forward<Fn> (fn));
-    auto result = task.get_future();
-    std::thread worker (std::move (task));
-
-    if (result.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
-    {
-        std::fprintf (stderr, "The walk of the preset folder did not end within 30 s\n");
-        std::_Exit (1);
-    }
-
-    worker.join();
-    return result.get();
 }
 
 /** A preset tree with a few files and links between its folders. */
@@ -208,11 +184,11 @@ TEST_F (PresetFolderTest, LinksToFoldersAlreadyWalkedAddNothing)
                          && juce::File::createSymbolicLink (folder.getChildFile (link), target, true))
                 << link;
 
-        const auto files = returnsInTime ([&]
-                                          { return listPresetFiles (folder.getFullPathName()); });
+        const auto files = test::returnsInTime ([&]
+                                                { return listPresetFiles (folder.getFullPathName()); });
         EXPECT_EQ (folder.getChildFile ("Leads/default.hrlprog").getFullPathName(),
-                   returnsInTime ([&]
-                                  { return findDefaultProgramFile (folder.getFullPathName()); })
+                   test::returnsInTime ([&]
+                                        { return findDefaultProgramFile (folder.getFullPathName()); })
                        .getFullPathName());
 
         if (files.size() != 5)
@@ -243,8 +219,8 @@ TEST_F (PresetFolderTest, ALinkedFolderOutsideThePresetFolderIsListed)
     ASSERT_TRUE (presets.createSymbolicLink (shared.getChildFile ("Bells/presets"), true));
 
     juce::StringArray names;
-    for (const auto& file : returnsInTime ([&]
-                                           { return listPresetFiles (presets.getFullPathName()); }))
+    for (const auto& file : test::returnsInTime ([&]
+                                                 { return listPresetFiles (presets.getFullPathName()); }))
         names.add (file.getRelativePathFrom (presets));
 
     EXPECT_EQ (str ("Pads/Glass.hrlprog, Shared/Bells/Chime.hrlprog"), names.joinIntoString (", "));
@@ -260,8 +236,8 @@ TEST_F (PresetFolderTest, TheProcessorStartsWithLinksBackUpInItsPresetFolder)
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Pads/up"), "..", true));
     ASSERT_TRUE (juce::File::createSymbolicLink (folder.getChildFile ("Leads/up"), "..", true));
 
-    const auto numPresets = returnsInTime ([]
-                                           {
+    const auto numPresets = test::returnsInTime ([]
+                                                 {
         QelCore core;
         return listPresetFiles (core).size(); });
     EXPECT_EQ (2, numPresets);

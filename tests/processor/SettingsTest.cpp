@@ -164,4 +164,11 @@ TEST_F (SettingsTest, PresetFolderChosenByTheUserAndItsFallback)
     writeSettings ("<VALUE name=\"presetDirectory\" val=\"relative/elsewhere\"/>");
     Settings relative;
     EXPECT_EQ (defaultPresetFolder(), relative.getPresetFolder());
+
+    // Only a folder counts: a file holds no presets folder.
+    const auto file = scratch.folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (file.replaceWithText ("not a folder"));
+    writeSettings ("<VALUE name=\"presetDirectory\" val=\"" + file.getFullPathName() + "\"/>");
+    Settings naming;
+    EXPECT_EQ (defaultPresetFolder(), naming.getPresetFolder());
 }

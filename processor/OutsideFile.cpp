@@ -1,0 +1,112 @@
+#include "processor/OutsideFile.h"
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace harlune
+{
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+
+namespace
+{
+    bool isRegularOfAtMost (const struct stat& info, juce::int64 maxBytes)
+    {
+        return S_ISREG (info.st_mode) && (juce::int64) info.st_size <= maxBytes;
+    }
+
+    /** A file descriptor, closed when it goes. */
+    struct Descriptor
+    {
+        explicit Descriptor (int descriptor) : fd (descriptor) {}
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        const int fd;
+
+        JUCE_DECLARE_NON_COPYABLE (Descriptor)
+    };
+}
+
+bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && isRegularOfAtMost (info, maxBytes);
+}
+
+std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes)
+{
+    // Without O_NONBLOCK, opening a pipe waits for a writer. What was opened
+    // is then judged by what it is, not by the name, which may have changed
+    // in between.
+    const Descriptor descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isRegularOfAtMost (info, maxBytes))
+        return std::nullopt;
+
+    // Reads one byte beyond the limit, in case the file has grown since.
+    juce::MemoryBlock bytes ((size_t) info.st_size + 1);
+    size_t size = 0;
+    for (;;)
+    {
+        if (size == bytes.getSize())
+        {
+            if ((juce::int64) size > maxBytes)
+                return std::nullopt;
+            bytes.setSize (size + 4096);
+        }
+
+        const auto got = ::read (descriptor.fd, static_cast<char*> (bytes.getData()) + size, bytes.getSize() - size);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        size += (size_t) got;
+    }
+
+    if ((juce::int64) size > maxBytes)
+        return std::nullopt;
+
+    return juce::String::createStringFromData (bytes.getData(), (int) size);
+}
+
+#else
+
+// Elsewhere only the size is checked; the platforms built here are the ones
+// above.
+bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes)
+{
+    return file.existsAsFile() && file.getSize() <= maxBytes;
+}
+
+std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! isRegularFileOfAtMost (file, maxBytes))
+        return std::nullopt;
+
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
+    if ((juce::int64) bytes.getSize() > maxBytes)
+        return std::nullopt;
+
+    return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+}
+
+#endif
+
+} // namespace harlune

@@ -1,0 +1,38 @@
+#pragma once
+
+// Preset, tuning and settings files come from outside: a folder a musician
+// filled, a download, a file edited by hand. A name in the preset folder can
+// be a pipe (opening it waits for a writer that never comes), a link to a
+// device that never ends (/dev/zero) or a file of gigabytes; none of that
+// may stall the host. Only regular files, after links, of a bounded size are
+// read, and opening one never waits.
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace harlune
+{
+
+/** Far above any real file of each kind, so that nothing real is refused:
+    - a preset holds one program with its tuning table and voice tunings in
+      under 10 KB;
+    - a .tun file holds at most a few sections of 128 note lines, tens of KB;
+    - the settings file holds five keys, well under 1 KB, and under 24 KB
+      even with every path at the system's longest.
+    The settings limit is smaller because each key it holds costs a search of
+    the keys before it when it is read. */
+constexpr juce::int64 maxPresetFileBytes = 1 << 20;
+constexpr juce::int64 maxTuningFileBytes = 1 << 20;
+constexpr juce::int64 maxSettingsFileBytes = 1 << 16;
+
+/** Whether file is, after following links, a regular file of at most
+    maxBytes bytes. Looks at the file without opening it. */
+bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
+
+/** The text of file, decoded as juce::File::loadFileAsString decodes it,
+    when it is a regular file of at most maxBytes bytes; none otherwise
+    (missing, unreadable, a folder, a pipe, a device, too large). */
+std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
+
+} // namespace harlune

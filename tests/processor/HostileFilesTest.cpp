@@ -1,0 +1,274 @@
+// The files the instrument reads at someone else's word: the settings file,
+// preset files and the preset folder, .tun files. Whatever stands under
+// their names (a pipe, a link to a device, a file of gigabytes, XML nested
+// beyond any reason, a link to a huge tree), building the instrument,
+// program changes and loading return promptly with the documented fallback.
+
+#include "processor/OutsideFile.h"
+#include "processor/ParameterIds.h"
+#include "processor/PresetFolder.h"
+#include "processor/Settings.h"
+#include "processor/TuningFile.h"
+#include "support/CoreFixture.h"
+#include "support/HostileFiles.h"
+
+#include <sys/stat.h>
+
+using namespace harlune;
+using harlune::test::str;
+
+namespace
+{
+juce::File settingsFile()
+{
+    return test::settingsFolder().getChildFile ("QEL-Harlune.xml");
+}
+
+juce::String settingsText (const juce::String& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>\n";
+}
+
+/** Elements nested levels deep, with a setting after them that a reader
+    of the whole file would take. */
+juce::String nestedSettings (int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+    return settingsText (text + "<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>");
+}
+
+/** What is at a path, without following a link: a kind and, for regular
+    files, the bytes. */
+juce::String whatIsAt (const juce::File& file)
+{
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    if (S_ISLNK (info.st_mode))
+        return "link to " + file.getLinkedTarget().getFullPathName();
+    if (S_ISFIFO (info.st_mode))
+        return "pipe";
+    if (S_ISDIR (info.st_mode))
+        return "folder";
+
+    juce::MemoryBlock bytes;
+    if (info.st_size > 4 * maxSettingsFileBytes)
+        return "file of " + juce::String ((juce::int64) info.st_size) + " bytes";
+    file.loadFileAsData (bytes);
+    return "file: " + bytes.toString();
+}
+
+struct HostileSettingsTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+};
+
+using HostilePresetsTest = test::CoreFixture;
+}
+
+TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndStaysUntilASettingChanges)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        bool writableAfterwards;
+    };
+    const auto text = [] (const juce::String& content)
+    {
+        return [content] (const juce::File& file)
+        { return file.getParentDirectory().createDirectory() && file.replaceWithText (content); };
+    };
+    std::string manyKeys;
+    for (int i = 0; i < 5000; ++i)
+        manyKeys += "<VALUE name=\"key" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+
+    const Case cases[] = {
+        { "nested deeper than any settings file", text (nestedSettings (9000)), true },
+        { "nested 50,000 levels deep", text (nestedSettings (50000)), true },
+        { "a DOCTYPE", text ("<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]>" + settingsText ("<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
+        { "larger than any settings file", text (settingsText (juce::String (manyKeys) + "<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
+        { "a pipe", test::makePipe, true },
+        { "a link to a device", test::makeEndlessLink, true },
+        { "a folder", [] (const juce::File& file)
+          { return file.createDirectory(); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::wipeUserData();
+        ASSERT_TRUE (c.make (settingsFile()));
+        const auto before = whatIsAt (settingsFile());
+
+        // The plug-in reads the file while the host builds it, on whatever
+        // thread and stack the host gives it.
+        const auto [programChangeDisabled, outputDisabled, hasScale] = test::returnsInTime ([]
+                                                                                           {
+            Settings settings;
+            return std::tuple (settings.midiProgramChangeDisabled, settings.midiOutputDisabled,
+                               settings.getUserSettings().containsKey (ParameterIds::scale)); },
+                                                                                           256 * 1024);
+        EXPECT_TRUE (programChangeDisabled);
+        EXPECT_FALSE (outputDisabled);
+        EXPECT_FALSE (hasScale);
+        EXPECT_EQ (before, whatIsAt (settingsFile()));
+
+        test::returnsInTime ([]
+                             {
+            Settings settings;
+            settings.setScale (1.5f); });
+
+        if (c.writableAfterwards)
+        {
+            EXPECT_TRUE (whatIsAt (settingsFile()).startsWith ("file: ")) << whatIsAt (settingsFile());
+            Settings reopened;
+            EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+        }
+        else
+        {
+            EXPECT_EQ (before, whatIsAt (settingsFile()));
+        }
+    }
+}
+
+TEST_F (HostileSettingsTest, TheWholeProcessorStartsWithADeeplyNestedSettingsFile)
+{
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (settingsFile().replaceWithText (nestedSettings (9000)));
+
+    const auto name = test::returnsInTime ([]
+                                           { return QelCore().getCurrentProgramName(); },
+                                           512 * 1024);
+    EXPECT_EQ (str ("Startup"), name);
+}
+
+TEST_F (HostilePresetsTest, PresetFilesThatAreNoRegularFilesOrTooLargeAreNeitherListedNorLoaded)
+{
+    destroyCore();
+    test::wipeUserData();
+
+    const auto folder = defaultPresetFolder();
+    ASSERT_TRUE (test::makePipe (folder.getChildFile ("a.hrlprog")));
+    ASSERT_TRUE (test::makeEndlessLink (folder.getChildFile ("b.hrlprog")));
+    ASSERT_TRUE (test::makeSparseFile (folder.getChildFile ("c.hrlprog"), 60 * 1024 * 1024));
+    ASSERT_TRUE (test::makeSparseFile (folder.getChildFile ("d.hrlprog"), maxPresetFileBytes + 1));
+    const auto playable = folder.getChildFile ("e.hrlprog");
+    ASSERT_TRUE (playable.replaceWithText ("<qel><programs><program volume='0.25'/></programs></qel>"));
+    for (const char* name : { "default.hrlprog", "Pads/Default.hrlprog" })
+        ASSERT_TRUE (test::makePipe (folder.getChildFile (name)));
+    ASSERT_TRUE (test::makeEndlessLink (folder.getChildFile ("Leads/DEFAULT.hrlprog")));
+
+    // None of the default programs can be loaded: the instrument starts with
+    // its own defaults.
+    core = test::returnsInTime ([]
+                                { return std::make_unique<QelCore>(); });
+    EXPECT_EQ (str ("Startup"), core->getCurrentProgramName());
+
+    const auto files = test::returnsInTime ([this]
+                                            { return listPresetFiles (*core); });
+    ASSERT_EQ (1, files.size());
+    EXPECT_EQ (playable, files[0]);
+
+    // Program change 0 is the first file that can be loaded.
+    test::returnsInTime ([this]
+                         { loadPresetByIndex (*core, 0); });
+    EXPECT_EQ (playable.getFullPathName(), core->getCurrentProgramPath());
+    EXPECT_FLOAT_EQ (0.25f, value (ParameterIds::volume));
+
+    // Named directly (the load dialog, a menu entry of a moment ago), such a
+    // file loads nothing and only becomes the current path.
+    for (const char* name : { "a.hrlprog", "b.hrlprog", "c.hrlprog", "d.hrlprog" })
+    {
+        const auto file = folder.getChildFile (name);
+        test::returnsInTime ([this, file]
+                             { core->loadPresetFile (file); });
+        EXPECT_EQ (file.getFullPathName(), core->getCurrentProgramPath()) << name;
+        EXPECT_FLOAT_EQ (0.25f, value (ParameterIds::volume)) << name;
+    }
+}
+
+TEST_F (HostilePresetsTest, TuningFilesThatAreNoRegularFilesOrTooLargeGiveEqualTemperament)
+{
+    test::ScratchFolder scratch;
+    const auto pipe = scratch.folder.getChildFile ("pipe.tun");
+    const auto endless = scratch.folder.getChildFile ("endless.tun");
+    const auto huge = scratch.folder.getChildFile ("huge.tun");
+    ASSERT_TRUE (test::makePipe (pipe));
+    ASSERT_TRUE (test::makeEndlessLink (endless));
+    ASSERT_TRUE (test::makeSparseFile (huge, maxTuningFileBytes + 1));
+
+    for (const auto& file : { pipe, endless, huge })
+    {
+        SCOPED_TRACE (file.getFileName());
+        tuningTable()[60] = 61.0f;
+        test::returnsInTime ([this, file]
+                             { core->loadTuningFile (file); });
+        for (int note = 0; note < 128; ++note)
+            ASSERT_EQ ((float) note, tuningTable()[note]) << note;
+    }
+}
+
+TEST_F (HostilePresetsTest, WalksOfThePresetFolderStayWithinTheirBounds)
+{
+    destroyCore();
+    test::wipeUserData();
+    test::ScratchFolder scratch;
+
+    // A real tree, a chain of folders deeper than any real one, and a link
+    // to a huge tree outside.
+    const auto folder = defaultPresetFolder();
+    juce::StringArray expected;
+    for (const char* name : { "Bass/Deep.hrlprog", "Bass/Round.hrlprog", "Pads/Glass.hrlprog" })
+    {
+        ASSERT_TRUE (folder.getChildFile (name).create());
+        expected.add (name);
+    }
+
+    juce::String chain = "Chain";
+    for (int depth = 1; depth <= maxPresetFolderDepth + 4; ++depth)
+    {
+        const auto name = chain + "/p" + juce::String (depth) + ".hrlprog";
+        ASSERT_TRUE (folder.getChildFile (name).create());
+        if (depth <= maxPresetFolderDepth)
+            expected.add (name);
+        chain << "/" << juce::String (depth);
+    }
+
+    const auto huge = scratch.folder.getChildFile ("huge");
+    const int hugeCount = maxPresetWalkEntries + 1000;
+    ASSERT_TRUE (huge.createDirectory());
+    for (int i = 0; i < hugeCount; ++i)
+        ASSERT_TRUE (huge.getChildFile (juce::String (i) + ".hrlprog").create());
+    ASSERT_TRUE (huge.createSymbolicLink (folder.getChildFile ("zz_huge"), true));
+
+    core = test::returnsInTime ([]
+                                { return std::make_unique<QelCore>(); });
+    const auto files = test::returnsInTime ([this]
+                                            { return listPresetFiles (*core); });
+
+    juce::StringArray listedOwn;
+    int listedFromHuge = 0;
+    for (const auto& file : files)
+    {
+        if (file.isAChildOf (folder.getChildFile ("zz_huge")))
+            ++listedFromHuge;
+        else
+            listedOwn.add (file.getRelativePathFrom (folder));
+    }
+
+    // The tree's own files come first and are all there, down to the
+    // deepest level walked; the huge tree gives what the rest allows.
+    expected.sort (true);
+    listedOwn.sort (true);
+    EXPECT_EQ (expected.joinIntoString (", "), listedOwn.joinIntoString (", "));
+    EXPECT_GT (listedFromHuge, 0);
+    EXPECT_LT (listedFromHuge, hugeCount);
+    EXPECT_LE (files.size(), maxPresetWalkEntries);
+}
