@@ -38,8 +38,11 @@ QelCore::QelCore()
     engine = std::make_unique<SynthEngine> (engineSampleRate, midiOut.get(), parameters.get(), getCallbackLock());
     syncSourceWatch = std::make_unique<SyncSourceWatch> (*engine);
 
-    if (auto bank = parseFactoryBank())
-        settings.unpackBankToFolder (*bank);
+    // The bank is parsed only to fill a preset folder that is not there yet:
+    // on every other start that would be most of what construction costs.
+    if (! juce::File (getPresetFolder()).exists())
+        if (auto bank = parseFactoryBank())
+            settings.unpackBankToFolder (*bank);
 
     // MIDI learn never survives a restart; the host is not told.
     if (juce::AudioProcessorParameter* learn = parameters->parametersById[ParameterIds::midilearn])

@@ -1,0 +1,56 @@
+// What a new instance costs: a host creates one per track, and many at once
+// when it opens a project. The preset folder already exists (as on every
+// start but the first), so nothing is unpacked. heapBytes is what the heap
+// holds for the instance once it is built; the walk and the parse are the
+// pieces construction may or may not need.
+
+#include "processor/PresetFolder.h"
+#include "processor/QelCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+namespace
+{
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd; // small blocks and mapped large ones
+}
+}
+
+static void processorConstruction (benchmark::State& state)
+{
+    {
+        harlune::QelCore first; // unpacks the factory bank if this HOME has none yet
+    }
+
+    size_t heapBytes = 0;
+    for (auto _ : state)
+    {
+        const auto before = heapInUse();
+        auto core = std::make_unique<harlune::QelCore>();
+        heapBytes = heapInUse() - before;
+        benchmark::DoNotOptimize (core.get());
+    }
+    state.counters["heapBytes"] = (double) heapBytes;
+}
+BENCHMARK (processorConstruction)->Unit (benchmark::kMillisecond);
+
+static void presetFolderWalkForTheDefaultProgram (benchmark::State& state)
+{
+    harlune::QelCore core;
+    const auto folder = core.getPresetFolder();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (harlune::findDefaultProgramFile (folder));
+}
+BENCHMARK (presetFolderWalkForTheDefaultProgram)->Unit (benchmark::kMillisecond);
+
+static void factoryBankParse (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (harlune::parseFactoryBank());
+}
+BENCHMARK (factoryBankParse)->Unit (benchmark::kMillisecond);
