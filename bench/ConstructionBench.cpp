@@ -1,8 +1,9 @@
 // What a new instance costs: a host creates one per track, and many at once
 // when it opens a project. The preset folder already exists (as on every
 // start but the first), so nothing is unpacked. heapBytes is what the heap
-// holds for the instance once it is built; the walk and the parse are the
-// pieces construction may or may not need.
+// holds for the instance once it is built (or for the parsed bank). The walk
+// for the default program is part of every construction; the bank is parsed
+// only on a first start.
 
 #include "processor/PresetFolder.h"
 #include "processor/QelCore.h"
@@ -50,7 +51,14 @@ BENCHMARK (presetFolderWalkForTheDefaultProgram)->Unit (benchmark::kMillisecond)
 
 static void factoryBankParse (benchmark::State& state)
 {
+    size_t heapBytes = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize (harlune::parseFactoryBank());
+    {
+        const auto before = heapInUse();
+        const auto bank = harlune::parseFactoryBank();
+        heapBytes = heapInUse() - before;
+        benchmark::DoNotOptimize (bank.get());
+    }
+    state.counters["heapBytes"] = (double) heapBytes;
 }
 BENCHMARK (factoryBankParse)->Unit (benchmark::kMillisecond);
