@@ -17,6 +17,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "processor/SettingsFile.h"
+
 namespace harlune
 {
 
@@ -215,7 +217,9 @@ namespace
         StandaloneApp()
         {
             // Where JUCE's stock standalone keeps its audio set-up, window
-            // position and last state.
+            // position and last state, read through the same guards as the
+            // plug-in's own settings file: it is read before the window
+            // opens, so a damaged one must not stop the application.
             juce::PropertiesFile::Options options;
             options.applicationName = getApplicationName();
             options.filenameSuffix = ".settings";
@@ -223,7 +227,7 @@ namespace
 #if JUCE_LINUX || JUCE_BSD
             options.folderName = "~/.config";
 #endif
-            properties.setStorageParameters (options);
+            settings = std::make_unique<SettingsFile> (options.getDefaultFile(), options.ignoreCaseOfKeyNames);
         }
 
         const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -233,14 +237,14 @@ namespace
 
         void initialise (const juce::String&) override
         {
-            window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
+            window = std::make_unique<StandaloneWindow> (getApplicationName(), settings.get());
             window->setVisible (true);
         }
 
         void shutdown() override
         {
             window = nullptr;
-            properties.saveIfNeeded();
+            settings->saveIfNeeded();
         }
 
         void systemRequestedQuit() override
@@ -258,7 +262,7 @@ namespace
         }
 
     private:
-        juce::ApplicationProperties properties;
+        std::unique_ptr<SettingsFile> settings;
         std::unique_ptr<StandaloneWindow> window;
     };
 } // namespace

@@ -110,11 +110,11 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndSta
         // The plug-in reads the file while the host builds it, on whatever
         // thread and stack the host gives it.
         const auto [programChangeDisabled, outputDisabled, hasScale] = test::returnsInTime ([]
-                                                                                           {
+                                                                                            {
             Settings settings;
             return std::tuple (settings.midiProgramChangeDisabled, settings.midiOutputDisabled,
                                settings.getUserSettings().containsKey (ParameterIds::scale)); },
-                                                                                           256 * 1024);
+                                                                                            256 * 1024);
         EXPECT_TRUE (programChangeDisabled);
         EXPECT_FALSE (outputDisabled);
         EXPECT_FALSE (hasScale);

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using harlune::test::captureScreen;
 using harlune::test::findWindows;
 
@@ -160,4 +162,24 @@ TEST_F (StandaloneWindow, OpensAtTheStoredZoom)
     EXPECT_EQ (0xff631f1fu, screen.at (40, stripHeight + 57));
     EXPECT_EQ (0xff631f1fu, screen.at (40, stripHeight + 78));
     EXPECT_EQ (0xffafaf9bu, screen.at (40, stripHeight + 280)); // MASTER at 210 x 1.3
+}
+
+TEST_F (StandaloneWindow, StartsWhateverItsSettingsFilesAre)
+{
+    // The instrument's settings file nested far too deep, and the
+    // application's own settings file a pipe nobody writes to: both read as
+    // missing, and the window opens at zoom 1.
+    const juce::File applicationSettings ("~/.config/QEL Harlune-V2.settings");
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    juce::String nested;
+    for (int i = 0; i < 50000; ++i)
+        nested += "<a>";
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"scale\" val=\"1.3\"/>" + nested + "</PROPERTIES>"));
+    ASSERT_EQ (0, ::mkfifo (applicationSettings.getFullPathName().toRawUTF8(), 0600));
+
+    RunningStandalone app;
+    ASSERT_TRUE (app.started);
+    const auto window = app.waitForWindow (796, stripHeight + 553);
+    EXPECT_TRUE (window.found) << "no window of 796 x " << stripHeight + 553 << "; windows:" << app.describe();
+    applicationSettings.deleteFile();
 }
