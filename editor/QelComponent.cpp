@@ -3,10 +3,25 @@
 #include "processor/ParameterIds.h"
 #include "processor/QelCore.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace harlune
 {
+
+namespace
+{
+    // The editors open in this process, oldest first; touched only on the
+    // message thread. While any is open, the desktop's default look-and-feel
+    // is one of theirs: an editor that closes while holding it hands it to
+    // the newest one left.
+    std::vector<QelComponent*>& openEditors()
+    {
+        static std::vector<QelComponent*> editors;
+        return editors;
+    }
+} // namespace
 
 QelComponent::QelComponent (QelCore& core)
     : AudioProcessorEditor (core)
@@ -26,6 +41,7 @@ QelComponent::QelComponent (QelCore& core)
     // The panel's fonts resolve to the embedded faces only through the
     // desktop's default look-and-feel.
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+    openEditors().push_back (this);
 
     panel.initialise (core, *this);
     addAndMakeVisible (panel);
@@ -45,7 +61,17 @@ QelComponent::QelComponent (QelCore& core)
     lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0x7f000000));
 }
 
-QelComponent::~QelComponent() = default;
+QelComponent::~QelComponent()
+{
+    auto& editors = openEditors();
+    editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
+
+    // Another instance's window still open needs the embedded fonts and the
+    // panel's colours; left to the framework's default, it would lose both.
+    auto& desktop = juce::Desktop::getInstance();
+    if (&desktop.getDefaultLookAndFeel() == &lookAndFeel)
+        desktop.setDefaultLookAndFeel (editors.empty() ? nullptr : &editors.back()->lookAndFeel);
+}
 
 float QelComponent::zoomForStoredScale (double stored)
 {

@@ -16,7 +16,10 @@ class Settings;
 /** The plug-in window. It shows the fixed 796 x 553 panel through one
     uniform zoom, which the corner resizer changes and the per-user settings
     keep as "scale"; it owns the editor's look-and-feel and installs it as the
-    desktop default, so the panel's fonts resolve to the embedded faces. */
+    desktop default, so the panel's fonts resolve to the embedded faces. The
+    default is shared by every instance's window in the process: closing, an
+    editor that holds it hands it to the newest other editor still open, or
+    clears it when none is. */
 class QelComponent : public juce::AudioProcessorEditor
 {
 public:
@@ -46,6 +49,8 @@ public:
     QelScalableComponent& getPanel() noexcept { return panel; }
     juce::ComponentBoundsConstrainer& getZoomConstrainer() noexcept { return constrainer; }
     juce::ResizableCornerComponent* getResizer() noexcept { return resizer.get(); }
+    /** The look-and-feel this editor installed as the desktop default. */
+    const QelLookAndFeel& getEditorLookAndFeel() const noexcept { return lookAndFeel; }
 
 private:
     QelLookAndFeel lookAndFeel;

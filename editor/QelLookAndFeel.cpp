@@ -31,6 +31,25 @@ juce::Typeface::Ptr QelLookAndFeel::getTypefaceForFont (const juce::Font& font)
         if (name == face.name)
             return juce::Typeface::createSystemTypefaceFor (face.data, (size_t) face.size);
 
+    // The panel's captions and titles ask for "Verdana" and "Arial" bold,
+    // which Linux rarely has. The framework would then draw them from a face
+    // that does not exist, falling back glyph by glyph to a regular one, so
+    // they lost their weight: a missing family is drawn in the system's
+    // sans-serif instead, in the style asked for. Through the placeholder
+    // name the framework looks the real family's styles up, which keeps
+    // "Bold". The placeholders themselves are no installed family's names.
+    static const auto systemFamilies = juce::Font::findAllTypefaceNames();
+    const bool isPlaceholder = name == juce::Font::getDefaultSansSerifFontName()
+                               || name == juce::Font::getDefaultSerifFontName()
+                               || name == juce::Font::getDefaultMonospacedFontName();
+
+    if (! isPlaceholder && ! systemFamilies.contains (name))
+    {
+        const auto style = font.getStyleFlags() & (juce::Font::bold | juce::Font::italic);
+        return LookAndFeel_V3::getTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(),
+                                                               font.getHeight(), style));
+    }
+
     return LookAndFeel_V3::getTypefaceForFont (font);
 }
 

@@ -19,8 +19,10 @@ public:
 
     /** The embedded face for the three names above, matched exactly and
         case-sensitively, whatever the font's style; a fresh typeface on every
-        call (the framework's typeface cache keeps it). Any other name gets
-        what LookAndFeel_V3 gives. */
+        call (the framework's typeface cache keeps it). Any other family the
+        system has gets what LookAndFeel_V3 gives; one it lacks gets the
+        system's default sans-serif face in the font's bold and italic
+        style. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,

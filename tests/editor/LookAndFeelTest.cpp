@@ -1,5 +1,6 @@
 // The look-and-feel: the embedded faces served by name through the
-// framework's typeface cache, and its flat drawing routines.
+// framework's typeface cache, the system faces served for every other name,
+// and its flat drawing routines.
 
 #include "EditorTestSupport.h"
 #include "editor/QelLookAndFeel.h"
@@ -94,10 +95,11 @@ namespace
         }
     }
 
-    TEST_F (EmbeddedFonts, NearNamesFallThroughToTheFrameworksAnswer)
+    TEST_F (EmbeddedFonts, NearNamesFallThroughToASystemFace)
     {
         const juce::String embeddedFaces[] = { "Liberation Sans Narrow Regular", "Roboto Black", "OSP-DIN DIN" };
         juce::LookAndFeel_V3 base;
+        const auto systemFamilies = juce::Font::findAllTypefaceNames();
 
         for (auto name : { "Arial", "arial ", " arial", "ARIAL", "Arialbolt", "arialbold", "arial bolt",
                            "electronic highway sign", "Electronic Highway Sign ", "Verdana" })
@@ -108,8 +110,79 @@ namespace
             for (const auto& embedded : embeddedFaces)
                 EXPECT_NE (face, embedded);
 
+            // A family the system lacks is drawn in its default sans-serif.
             const juce::Font font (str (name), 12.0f, juce::Font::bold);
-            EXPECT_EQ (lookAndFeel.getTypefaceForFont (font)->getName(), base.getTypefaceForFont (font)->getName());
+            const juce::Font stands (systemFamilies.contains (str (name)) ? font.getTypefaceName()
+                                                                          : juce::Font::getDefaultSansSerifFontName(),
+                                     12.0f, juce::Font::bold);
+            EXPECT_EQ (lookAndFeel.getTypefaceForFont (font)->getName(), base.getTypefaceForFont (stands)->getName());
+        }
+    }
+
+    // Names other than the embedded ones, served from the system's faces.
+    class SystemFaces : public EmbeddedFonts
+    {
+    };
+
+    // The DejaVu fonts are on every machine the tests run on.
+    TEST_F (SystemFaces, AFamilyTheSystemHasIsServedAsTheFrameworkServesIt)
+    {
+        juce::LookAndFeel_V3 base;
+
+        for (auto name : { "DejaVu Sans Mono", "DejaVu Serif" })
+        {
+            for (const int style : { (int) juce::Font::plain, (int) juce::Font::bold })
+            {
+                SCOPED_TRACE (juce::String (name) + " style " + juce::String (style));
+                const auto expected = base.getTypefaceForFont (juce::Font (str (name), 12.0f, style));
+                ASSERT_EQ (str (name), expected->getName()) << "the family is installed";
+                EXPECT_EQ (faceOf (name, style), expected->getName() + " " + expected->getStyle());
+            }
+        }
+    }
+
+    struct BoldCase
+    {
+        const char* name;
+        float height, horizontalScale;
+        const char* text;
+    };
+
+    // "Verdana" and "Arial", which Linux machines lack, keep the weight the
+    // panel asks for.
+    TEST_F (SystemFaces, BoldTextInAFamilyTheSystemLacksIsDrawnBold)
+    {
+        // As the panel draws its frame titles, fader captions and switch
+        // labels.
+        const BoldCase cases[] = {
+            { "Verdana", 14.0f, 1.0f, "ARPEGGIATOR" },
+            { "Verdana", 12.0f, 0.8f, "TRANSPOSE" },
+            { "Arial", 9.0f, 1.0f, "GATE" },
+        };
+
+        // All the ink the text leaves, in units of one fully covered pixel.
+        const auto inkOf = [] (const juce::Font& font, const char* text)
+        {
+            const auto image = test::paintInto (200, 30, [&] (juce::Graphics& g)
+                                                {
+                                                    g.setColour (juce::Colours::black);
+                                                    g.setFont (font);
+                                                    g.drawText (text, 0, 0, 200, 30, juce::Justification::centred, false); });
+            double ink = 0.0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    ink += image.getPixelAt (x, y).getFloatAlpha();
+            return ink;
+        };
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name + juce::String (" ") + c.text);
+            const juce::Font regular = juce::Font (str (c.name), c.height, juce::Font::plain).withHorizontalScale (c.horizontalScale);
+            const auto bold = regular.boldened();
+
+            EXPECT_TRUE (bold.getTypefacePtr()->getStyle().containsIgnoreCase ("Bold")) << bold.getTypefacePtr()->getStyle();
+            EXPECT_GT (inkOf (bold, c.text), 1.2 * inkOf (regular, c.text));
         }
     }
 
