@@ -1,10 +1,10 @@
 #include "processor/OutsideFile.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace harlune

@@ -48,7 +48,7 @@ void SettingsFile::load()
 
         const auto* child = element->getFirstChildElement();
         all.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                               : element->getStringAttribute (valueAttribute));
+                                        : element->getStringAttribute (valueAttribute));
     }
 
     loadedOk = true;
