@@ -1,9 +1,12 @@
 // What the sound engine costs at 48 kHz. Each iteration renders one block of
 // 512 samples. Counters: realtime = seconds of audio per second of CPU time;
 // core = share of one core that real-time playback takes; voice_sample = CPU
-// time per voice and sample. Every case runs twice, with the scalar voices
-// and with the SIMD lanes; the label names the lanes' instruction set, which
-// HARLUNE_LANE_TARGET (portable, ssse3, sse4, avx2, avx512) can lower.
+// time per voice and sample. Every case runs twice: through the reference
+// path (the scalar voices, nothing skipped at rest) and as the engine plays.
+// The label says what played the voices there: the SIMD lanes with their
+// instruction set, which HARLUNE_LANE_TARGET (portable, ssse3, sse4, avx2,
+// avx512) can lower, or the scalar voices, which the engine plays where the
+// best instruction set is the portable one.
 
 #include "harness/EngineRig.h"
 
@@ -84,8 +87,12 @@ void usePath (EngineRig& rig, VoicePath path)
 
 std::string pathLabel (EngineRig& rig, VoicePath path)
 {
-    return path == VoicePath::scalar ? std::string ("scalar")
-                                     : std::string ("lanes ") + VoiceLanes::targetName (rig.engine.getVoiceManager().getLanes().getTarget());
+    const auto& lanes = rig.engine.getVoiceManager().getLanes();
+
+    if (path == VoicePath::scalar)
+        return "reference";
+
+    return lanes.rendersInLanes() ? std::string ("lanes ") + VoiceLanes::targetName (lanes.getTarget()) : std::string ("scalar voices");
 }
 
 void addCounters (benchmark::State& state, int voices)

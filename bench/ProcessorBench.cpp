@@ -66,8 +66,8 @@ static void processorBlock (benchmark::State& state)
 }
 
 /** processBlock with no voice sounding, once everything has settled (20 s),
-    chorus off or both modes on, through the scalar reference path or the
-    lanes with their skip at rest. core = share of one core. */
+    chorus off or both modes on, through the reference path or the engine's
+    skip at rest. core = share of one core. */
 static void processorBlockAtRest (benchmark::State& state)
 {
     const bool chorus = state.range (0) != 0;
@@ -101,7 +101,7 @@ static void processorBlockAtRest (benchmark::State& state)
     const double audioSeconds = blockSize / sampleRate;
     state.counters["core"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate
                                                                    | benchmark::Counter::kInvert);
-    state.SetLabel (std::string (chorus ? "chorus on, " : "chorus off, ") + (reference ? "scalar" : "lanes"));
+    state.SetLabel (std::string (chorus ? "chorus on, " : "chorus off, ") + (reference ? "reference" : "skipping at rest"));
 }
 
 static void engineRenderLoop (benchmark::State& state)

@@ -1,6 +1,6 @@
 // The voices' per-sample arithmetic in SIMD lanes, compiled once for every
-// x86 instruction set Highway knows (portable, SSSE3, SSE4, AVX2, AVX-512);
-// VoiceLanes picks one at run time. Each lane repeats the scalar voice's
+// x86 instruction set Highway knows (its portable emulation, SSSE3, SSE4,
+// AVX2, AVX-512); VoiceLanes picks one at run time. Each lane repeats the scalar voice's
 // operations in the same order and precision, so every lane's result equals
 // the scalar voice's bit for bit: no fused multiply-add (the build forbids
 // contraction), no reassociation, no approximate reciprocal. Comparisons

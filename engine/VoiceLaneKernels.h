@@ -8,7 +8,7 @@ namespace harlune
 /** The instruction sets the voice kernels are built for, worst first. */
 enum class LaneTarget
 {
-    portable, // Highway's plain C++ fallback, for any x86-64 (SSE2)
+    portable, // Highway's scalar emulation, for any x86-64: HWY_SCALAR with GCC before 12.3, HWY_EMU128 after
     ssse3,
     sse4,
     avx2,

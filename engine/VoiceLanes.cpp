@@ -12,6 +12,7 @@ static_assert (alignof (VoiceLaneBlock) >= 64, "whole vectors load from aligned 
 namespace
 {
     std::atomic<int> forcedTarget { -1 };
+    std::atomic<bool> portableKernelsRun { false };
 
     /** The CPU features Highway compiles each target with; the OS must also
         save the wider registers, which the compiler's check includes. */
@@ -44,6 +45,13 @@ namespace
         return false;
     }
 
+    const LaneKernels* kernelsToRun (LaneTarget target) noexcept
+    {
+        if (target == LaneTarget::portable && ! portableKernelsRun.load (std::memory_order_relaxed))
+            return nullptr;
+
+        return laneKernelsFor (target);
+    }
 }
 
 int VoiceLanes::availableTargets() noexcept
@@ -75,11 +83,16 @@ int VoiceLanes::forceTarget (int t) noexcept
     return forcedTarget.exchange (t, std::memory_order_relaxed);
 }
 
+bool VoiceLanes::runPortableKernels (bool run) noexcept
+{
+    return portableKernelsRun.exchange (run, std::memory_order_relaxed);
+}
+
 const char* VoiceLanes::targetName (LaneTarget t) noexcept
 {
     switch (t)
     {
-        case LaneTarget::portable: return "portable (SSE2)";
+        case LaneTarget::portable: return "portable (scalar emulation)";
         case LaneTarget::ssse3: return "SSSE3";
         case LaneTarget::sse4: return "SSE4";
         case LaneTarget::avx2: return "AVX2";
@@ -124,7 +137,7 @@ namespace
 VoiceLanes::VoiceLanes() noexcept
     : block {},
       target (chooseTarget()),
-      kernels (laneKernelsFor (target))
+      kernels (kernelsToRun (target))
 {
     // Every lane starts as a finished, silent voice with finite numbers:
     // lanes beyond the voices still compute, on whatever they hold.
@@ -537,6 +550,10 @@ bool VoiceLanes::renderCounting (VoiceSet& voices, float& left, float& right) no
     if (! loaded)
     {
         recount = false;
+
+        if (kernels == nullptr)
+            return renderVoiceSet (voices, left, right);
+
         int numSounding = 0;
 
         for (int v = 0; v < voicesPerSet; ++v)

@@ -18,7 +18,11 @@ namespace harlune
     sustain flag and the voice tuning are read from the voices every sample,
     so they may change without a release. The scalar Voice::render stays the
     reference the lanes are tested against. The instruction set is chosen
-    once, when the object is built. */
+    once, when the object is built. Where the best one is the portable
+    target, the voices play their scalar code throughout: that target is
+    Highway's plain C++ emulation, one lane after another, and what it gains
+    on a held chord it loses, and more, moving the voices in and out of the
+    lanes whenever a note starts or ends. */
 class VoiceLanes
 {
 public:
@@ -52,6 +56,10 @@ public:
 
     LaneTarget getTarget() const noexcept { return target; }
 
+    /** Whether two or more sounding voices run in the kernels; false where
+        every sample plays the scalar voices. */
+    bool rendersInLanes() const noexcept { return kernels != nullptr; }
+
     //==============================================================================
     /** Bit n set when the CPU runs LaneTarget n and this build has kernels
         for it. */
@@ -64,6 +72,11 @@ public:
         best available one below it; -1 goes back to the best. Returns the
         previous setting. For tests and benchmarks. */
     static int forceTarget (int target) noexcept;
+
+    /** Makes every VoiceLanes built from now on whose target is the portable
+        one run its kernels instead of the scalar voices, so that the tests
+        can compare them too. Returns the previous setting. */
+    static bool runPortableKernels (bool run) noexcept;
 
     static const char* targetName (LaneTarget target) noexcept;
 
@@ -97,7 +110,7 @@ private:
 
     VoiceLaneBlock block;
     LaneTarget target;
-    const LaneKernels* kernels;
+    const LaneKernels* kernels; // nullptr: the scalar voices play every sample
     bool loaded = false;
     bool recount = true; // while not loaded: whether to count the sounding voices again
 };

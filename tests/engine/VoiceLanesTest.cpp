@@ -184,10 +184,12 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
 }
 
 /** Runs check once for every target this machine runs, with that target
-        forced for every engine built meanwhile. */
+        forced for every engine built meanwhile; the portable one runs its
+        kernels too, which the engine would leave to the scalar voices. */
 void forEachTarget (const std::function<void (LaneTarget)>& check)
 {
     const int available = VoiceLanes::availableTargets();
+    const bool portableBefore = VoiceLanes::runPortableKernels (true);
 
     for (int t = 0; t < numLaneTargets; ++t)
     {
@@ -195,9 +197,13 @@ void forEachTarget (const std::function<void (LaneTarget)>& check)
             continue;
 
         const int previous = VoiceLanes::forceTarget (t);
+        EngineRig rig;
+        EXPECT_TRUE (rig.engine.getVoiceManager().getLanes().rendersInLanes()) << VoiceLanes::targetName ((LaneTarget) t);
         check ((LaneTarget) t);
         VoiceLanes::forceTarget (previous);
     }
+
+    VoiceLanes::runPortableKernels (portableBefore);
 }
 }
 
@@ -234,7 +240,10 @@ TEST (VoiceLanes, AForcedTargetIsUsedAndTheBestOtherwise)
 
         const int previous = VoiceLanes::forceTarget (t);
         EngineRig rig;
-        EXPECT_EQ ((int) rig.engine.getVoiceManager().getLanes().getTarget(), t);
+        const auto& lanes = rig.engine.getVoiceManager().getLanes();
+        EXPECT_EQ ((int) lanes.getTarget(), t);
+        EXPECT_EQ (lanes.rendersInLanes(), t != (int) LaneTarget::portable)
+            << VoiceLanes::targetName ((LaneTarget) t) << ": the portable emulation leaves the voices to the scalar code";
         VoiceLanes::forceTarget (previous);
     }
 

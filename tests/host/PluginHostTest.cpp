@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using harlune::test::str;
 
@@ -285,6 +286,58 @@ TEST_P (PluginHostTest, TheArpeggiatorsNotesReachTheHostInPairs)
 
     for (const auto& [note, count] : sounding)
         EXPECT_EQ (0, count) << "note " << note << " left hanging";
+    EXPECT_TRUE (player.allFinite);
+}
+
+TEST_P (PluginHostTest, ClockSyncFollowsTheHostsMidiClockWhereTheFormatCarriesIt)
+{
+    auto instance = plugin.create();
+    ASSERT_NE (nullptr, instance);
+    auto byName = parametersByName (*instance);
+
+    // Arp rate 1/3 is 1/16: a step every 6 clocks.
+    for (const auto& [name, value] : { std::pair { "arp enabled", 1.0f }, { "arp sync enabled", 1.0f }, { "arp rate", 1.0f / 3.0f }, { "clock sync", 1.0f } })
+        byName[name]->setValueNotifyingHost (value);
+
+    Player player (*instance);
+    player.play(); // the wrapper hands the parameter changes over
+
+    // 125 BPM: 50 clocks a second, about one every 960 samples (a few
+    // samples off that grid, so that only steps on the clocks' own samples
+    // pass); a start before the first.
+    constexpr int clockSpacing = 960;
+    constexpr int numClocks = 48;
+    std::vector<int> clockAt;
+    for (int k = 1; k <= numClocks; ++k)
+        clockAt.push_back (k * clockSpacing + k % 7);
+
+    const int numBlocks = (clockAt.back() + blockSize) / blockSize + 1;
+    std::vector<int> noteOnAt;
+    auto nextClock = clockAt.begin();
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const int start = block * blockSize;
+        juce::MidiBuffer in = block == 0 ? chord (true) : juce::MidiBuffer();
+        if (block == 0)
+            in.addEvent (juce::MidiMessage::midiStart(), 1);
+
+        for (; nextClock != clockAt.end() && *nextClock < start + blockSize; ++nextClock)
+            in.addEvent (juce::MidiMessage::midiClock(), *nextClock - start);
+
+        for (const auto metadata : player.play (in))
+            if (metadata.getMessage().isNoteOn())
+                noteOnAt.push_back (start + metadata.samplePosition);
+    }
+
+    // VST3 has no event for MIDI clock: no host can hand it over, and the
+    // arpeggiator waits for steps that never come. Host sync is the way there.
+    std::vector<int> expected;
+    if (GetParam() != Format::vst3)
+        for (int k = 6; k <= numClocks; k += 6)
+            expected.push_back (clockAt[(size_t) k - 1]);
+
+    EXPECT_EQ (expected, noteOnAt);
     EXPECT_TRUE (player.allFinite);
 }
 

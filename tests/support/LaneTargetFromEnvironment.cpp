@@ -1,7 +1,8 @@
 // HARLUNE_LANE_TARGET=portable (or ssse3, sse4, avx2, avx512) runs a whole
 // test suite with the voice lanes on that instruction set (or the best one
-// below it that the CPU has), as on a CPU without anything better. Read once,
-// before any test starts.
+// below it that the CPU has), as on a CPU without anything better: with
+// portable, the engine plays its scalar voices. Read once, before any test
+// starts.
 
 #include "engine/VoiceLanes.h"
 
@@ -24,7 +25,9 @@ const bool laneTargetApplied = []
         if (std::strcmp (forced, names[t]) == 0)
         {
             harlune::VoiceLanes::forceTarget (t);
-            std::fprintf (stderr, "Voice lanes forced to %s\n", harlune::VoiceLanes::targetName (harlune::VoiceLanes::chooseTarget()));
+            const auto chosen = harlune::VoiceLanes::chooseTarget();
+            std::fprintf (stderr, "Voice lanes forced to %s%s\n", harlune::VoiceLanes::targetName (chosen),
+                          chosen == harlune::LaneTarget::portable ? ": the engine plays its scalar voices" : "");
             return true;
         }
     }
