@@ -30,10 +30,7 @@ void SettingsFile::load()
 {
     const auto text = readOutsideTextFile (file, maxSettingsFileBytes);
     if (! text.has_value())
-    {
-        loadedOk = ! file.exists();
         return;
-    }
 
     const auto root = parseOutsideXml (*text);
     if (root == nullptr || ! root->hasTagName (fileTag))
@@ -50,14 +47,6 @@ void SettingsFile::load()
         all.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                         : element->getStringAttribute (valueAttribute));
     }
-
-    loadedOk = true;
-}
-
-bool SettingsFile::needsToBeSaved() const
-{
-    const juce::ScopedLock sl (getLock());
-    return needsWriting;
 }
 
 void SettingsFile::propertyChanged()

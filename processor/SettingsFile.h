@@ -29,11 +29,6 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Whether the file was read, or there was none. */
-    bool isValidFile() const noexcept { return loadedOk; }
-
-    bool needsToBeSaved() const;
-
     /** Writes every key into the file now, replacing it whole. False when
         it could not be written; the values stay in memory. */
     bool save();
@@ -48,7 +43,6 @@ private:
     void load();
 
     const juce::File file;
-    bool loadedOk = false;
     bool needsWriting = false;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
