@@ -167,7 +167,7 @@ juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
     const auto collect = [&files] (const fs::path& path)
     {
         if (endsWithIgnoringCase (path.native(), ".hrlprog"))
-            if (const auto file = toFile (path); isRegularFileOfAtMost (file, maxPresetFileBytes))
+            if (const auto file = toFile (path); isLoadablePresetFile (file))
                 files.add (file);
         return false;
     };
@@ -195,11 +195,11 @@ juce::File findDefaultProgramFile (const juce::String& presetFolder)
     juce::File found;
     const auto isDefaultProgram = [&found] (const fs::path& path)
     {
-        if (! endsWithIgnoringCase (path.native(), "default.hrlprog") || path.filename().native().size() != 15)
+        if (! endsWithIgnoringCase (path.native(), "default.hrlprog"))
             return false;
 
         const auto file = toFile (path);
-        if (! isRegularFileOfAtMost (file, maxPresetFileBytes))
+        if (! file.getFileName().equalsIgnoreCase ("default.hrlprog") || ! isLoadablePresetFile (file))
             return false;
 
         found = file;
