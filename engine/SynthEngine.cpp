@@ -454,7 +454,8 @@ void SynthEngine::parameterChanged (const juce::String& parameterID, float x)
 
 void SynthEngine::handOver (int index, float x) noexcept
 {
-    pendingValues[(size_t) index].store (x, std::memory_order_relaxed);
+    // Released: whoever sees this value also sees the switch-on noted before it.
+    pendingValues[(size_t) index].store (x, std::memory_order_release);
     pendingMask.fetch_or (std::uint64_t { 1 } << index, std::memory_order_release);
 
     if (renderLock.tryEnter())
@@ -478,15 +479,31 @@ void SynthEngine::applyPendingParameterChanges() noexcept
 
 void SynthEngine::switchOffOtherSyncSources()
 {
-    for (const int other : syncSourcesToSwitchOff (syncSourceSwitchedOn.load()))
+    const int winner = syncSourceSwitchedOn.load();
+
+    for (const int other : syncSourcesToSwitchOff (winner))
     {
+        auto& parameter = syncSourceParameter (other);
+        const float value = parameter.get();
+        if (value <= 0.0f)
+            continue;
+
+        // The framework stores a value before it tells its listeners. A value
+        // the engine has not been handed was set this moment on another
+        // thread (or its notice was lost): the newest switch-on, not one to
+        // switch off. It takes over here, unless yet another source has been
+        // switched on since this look began.
+        if (value != pendingValues[(size_t) other].load (std::memory_order_acquire))
+        {
+            int expected = winner;
+            if (syncSourceSwitchedOn.compare_exchange_strong (expected, other))
+                handOver (other, value);
+            continue;
+        }
+
         // A source switched on meanwhile (on another thread) is the one that
         // stays; a later call switches off the one that stood before it.
         if (other == syncSourceSwitchedOn.load())
-            continue;
-
-        auto& parameter = syncSourceParameter (other);
-        if (parameter.get() <= 0.0f)
             continue;
 
         syncSourceSwitchingOff.store (other);

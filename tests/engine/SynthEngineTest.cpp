@@ -454,6 +454,45 @@ TEST_F (SynthEngineSyncSwitches, ASwitchOnThatALaterOneOvertookStaysOff)
     EXPECT_TRUE (params.midiClockSync);
 }
 
+TEST_F (SynthEngineSyncSwitches, ASourceSwitchedOnWhileTheOwnerLooksStaysOn)
+{
+    rig.set ("midiclocksync", 1.0f);
+    rig.engine.switchOffOtherSyncSources();
+
+    // A host thread switches host sync on. The framework stores the value
+    // first and then tells its listeners, newest first: this one, standing in
+    // for the owner's look on the message thread, runs before the engine
+    // hears of the change.
+    struct OwnerLooks final : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit OwnerLooks (SynthEngine& e) : engine (e) {}
+        void parameterChanged (const juce::String&, float) override
+        {
+            engineHadHeard = engine.getLastChangedParameterId() == "hostsync";
+            engine.switchOffOtherSyncSources();
+        }
+        SynthEngine& engine;
+        bool engineHadHeard = true;
+    } owner (rig.engine);
+
+    rig.store.tree->addParameterListener ("hostsync", &owner);
+    rig.set ("hostsync", 1.0f);
+    rig.store.tree->removeParameterListener ("hostsync", &owner);
+    ASSERT_FALSE (owner.engineHadHeard) << "the look must fall between the value and the engine's notice";
+
+    EXPECT_EQ (1.0f, rig.value ("hostsync"));
+    EXPECT_EQ (0.0f, rig.value ("midiclocksync"));
+    EXPECT_EQ (0.0f, host.lastValue (ParameterIndex::midiclocksync));
+    EXPECT_TRUE (params.hostSync);
+    EXPECT_FALSE (params.midiClockSync);
+    EXPECT_FALSE (clock.isExternalSync());
+    EXPECT_EQ (str ("hostsync"), rig.engine.getLastChangedParameterId());
+
+    rig.engine.switchOffOtherSyncSources();
+    EXPECT_EQ (1.0f, rig.value ("hostsync"));
+    EXPECT_EQ (0.0f, rig.value ("midiclocksync"));
+}
+
 //==============================================================================
 TEST (SynthEngineFrame, FreshEngineHoldsEveryParameterMapped)
 {
