@@ -2,14 +2,13 @@
 // reads its window from the screen: the instrument's own panel, right below
 // the options strip, at the zoom the settings hold.
 
+#include "support/HostileFiles.h"
 #include "support/JuceGTest.h"
 #include "support/XScreen.h"
 
 #include <juce_core/juce_core.h>
 
 #include <thread>
-
-#include <sys/stat.h>
 
 using harlune::test::captureScreen;
 using harlune::test::findWindows;
@@ -175,7 +174,7 @@ TEST_F (StandaloneWindow, StartsWhateverItsSettingsFilesAre)
     for (int i = 0; i < 50000; ++i)
         nested += "<a>";
     ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"scale\" val=\"1.3\"/>" + nested + "</PROPERTIES>"));
-    ASSERT_EQ (0, ::mkfifo (applicationSettings.getFullPathName().toRawUTF8(), 0600));
+    ASSERT_TRUE (harlune::test::makePipe (applicationSettings));
 
     RunningStandalone app;
     ASSERT_TRUE (app.started);
