@@ -109,4 +109,43 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
 
 #endif
 
+namespace
+{
+    bool writeText (const juce::File& file, const juce::String& text, const char* newLine, bool durable)
+    {
+        juce::int64 written = 0;
+        {
+            juce::FileOutputStream out (file);
+            if (out.failedToOpen() || ! out.setPosition (0) || ! out.truncate().wasOk()
+                || ! out.writeText (text, false, false, newLine))
+                return false;
+
+            // flush() also waits for the disk.
+            if (durable)
+                out.flush();
+            if (out.getStatus().failed())
+                return false;
+
+            written = out.getPosition();
+        }
+
+        // The stream writes its last buffer when it closes and reports
+        // nothing then; a full disk shows in the size.
+        return file.getSize() == written;
+    }
+}
+
+bool writeTextFile (const juce::File& file, const juce::String& text, const char* newLine)
+{
+    return writeText (file, text, newLine, false);
+}
+
+bool replaceFileWithText (const juce::File& file, const juce::String& text, const char* newLine)
+{
+    // Durable before it takes the old file's place: after a crash the name
+    // holds the old file or the new one, never an empty one.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    return writeText (temporary.getFile(), text, newLine, true) && temporary.overwriteTargetFileWithTemporary();
+}
+
 } // namespace harlune

@@ -35,4 +35,17 @@ bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
     (missing, unreadable, a folder, a pipe, a device, too large). */
 std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
 
+/** Writes text into file as UTF-8 without a byte-order mark, each line
+    feed written as newLine (as it stands when newLine is null), creating
+    the file or emptying it first. False unless every byte landed (a
+    read-only folder, a full disk, a file size limit). */
+bool writeTextFile (const juce::File& file, const juce::String& text, const char* newLine);
+
+/** writeTextFile into a new file beside file, made durable, that then takes
+    file's place in one step: whoever reads file meanwhile finds the old file
+    or the new one whole, and a write that fails leaves the old one as it was
+    and nothing else behind. A link or a pipe at file is replaced, not
+    written through. */
+bool replaceFileWithText (const juce::File& file, const juce::String& text, const char* newLine);
+
 } // namespace harlune

@@ -23,8 +23,10 @@ Settings::Settings()
     // The framework's own file locations, so the file stays where it was.
     auto common = options;
     common.commonToAllUsers = true;
-    commonSettings = std::make_unique<SettingsFile> (common.getDefaultFile(), options.ignoreCaseOfKeyNames);
-    userSettings = std::make_unique<SettingsFile> (options.getDefaultFile(), options.ignoreCaseOfKeyNames);
+    const juce::StringArray keys { ParameterIds::presetDirectory, ParameterIds::tuningDirectory, ParameterIds::scale,
+                                   ParameterIds::midiprogramchangedisabled, ParameterIds::midioutputdisabled };
+    commonSettings = std::make_unique<SettingsFile> (common.getDefaultFile(), options.ignoreCaseOfKeyNames, keys);
+    userSettings = std::make_unique<SettingsFile> (options.getDefaultFile(), options.ignoreCaseOfKeyNames, keys);
     userSettings->setFallbackPropertySet (commonSettings.get());
 
     midiProgramChangeDisabled = isMidiProgramChangeDisabled();
@@ -65,8 +67,6 @@ void Settings::store (const juce::String& key, const juce::var& value)
 {
     auto& file = getUserSettings();
     file.setValue (key, value);
-
-    const juce::ScopedLock sl (file.getLock());
     file.saveIfNeeded();
 }
 

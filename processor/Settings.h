@@ -13,7 +13,9 @@ namespace harlune
 /** The per-user settings file shared by every instance: preset and tuning
     locations, the editor's zoom and the two MIDI switches. Every change is
     written to the file before its setter returns. Each instance reads the
-    file once and then works on its own copy. */
+    file once and then works on its own copy; a setter writes its one key
+    into the file as it stands, so that the keys other instances stored
+    meanwhile stay, but this instance goes on with its own copy. */
 class Settings
 {
 public:

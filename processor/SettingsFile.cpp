@@ -1,7 +1,11 @@
 #include "processor/SettingsFile.h"
 
+#include "processor/FileLock.h"
 #include "processor/OutsideFile.h"
 #include "processor/XmlGuard.h"
+
+#include <optional>
+#include <vector>
 
 namespace harlune
 {
@@ -12,11 +16,143 @@ namespace
     const char* const valueTag = "VALUE";
     const char* const nameAttribute = "name";
     const char* const valueAttribute = "val";
+    const char* const declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+    /** A save holds the turn for a few milliseconds; far longer means a
+        holder that is stuck, and the caller is the message thread. */
+    constexpr int saveTurnTimeoutMs = 2000;
+
+    std::optional<juce::StringPairArray> readSettingsText (const juce::String& text, bool ignoreCase)
+    {
+        const auto root = parseOutsideXml (text);
+        if (root == nullptr || ! root->hasTagName (fileTag))
+            return std::nullopt;
+
+        juce::StringPairArray values (ignoreCase);
+        for (const auto* element : root->getChildWithTagNameIterator (valueTag))
+        {
+            const auto name = element->getStringAttribute (nameAttribute);
+            if (name.isEmpty())
+                continue;
+
+            const auto* child = element->getFirstChildElement();
+            values.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                               : element->getStringAttribute (valueAttribute));
+        }
+        return values;
+    }
+
+    std::optional<juce::StringPairArray> readSettingsFile (const juce::File& file, bool ignoreCase)
+    {
+        if (const auto text = readOutsideTextFile (file, maxSettingsFileBytes))
+            return readSettingsText (*text, ignoreCase);
+        return std::nullopt;
+    }
+
+    /** One key as the file holds it. */
+    struct Line
+    {
+        juce::String key, value, element;
+        int rank; // what goes last when the file must shrink: 2 first, then 1; never 0
+        bool kept = true;
+    };
+
+    juce::int64 bytesOf (const juce::String& text)
+    {
+        return (juce::int64) text.getNumBytesAsUTF8();
+    }
+
+    /** The text of a file holding the lines, one a line as the framework
+        lays it out if that can be read back, else without line breaks,
+        leaving out lines by rank until it fits. None if even the lines of
+        rank 0 alone would not fit. */
+    std::optional<juce::String> fileText (std::vector<Line>& lines)
+    {
+        juce::int64 elements = 0;
+        for (const auto& line : lines)
+            elements += bytesOf (line.element);
+
+        const auto laidOut = bytesOf (declaration) + bytesOf ("\n<PROPERTIES>\n</PROPERTIES>\n") + elements + 3 * (juce::int64) lines.size();
+        if (laidOut <= maxSettingsFileBytes)
+        {
+            juce::String text (declaration);
+            text << "\n<PROPERTIES>\n";
+            for (const auto& line : lines)
+                text << "  " << line.element << "\n";
+            return text + "</PROPERTIES>\n";
+        }
+
+        auto compact = bytesOf (declaration) + bytesOf ("<PROPERTIES></PROPERTIES>\n") + elements;
+        for (int rank = 2; rank >= 1; --rank)
+            for (auto line = lines.rbegin(); line != lines.rend() && compact > maxSettingsFileBytes; ++line)
+                if (line->rank == rank)
+                {
+                    line->kept = false;
+                    compact -= bytesOf (line->element);
+                }
+
+        if (compact > maxSettingsFileBytes)
+            return std::nullopt;
+
+        juce::String text (declaration);
+        text << "<PROPERTIES>";
+        for (const auto& line : lines)
+            if (line.kept)
+                text << line.element;
+        return text + "</PROPERTIES>\n";
+    }
+
+    /** The lines of a file holding values, ranked: the changed keys stay
+        whatever happens, then the keys kept first, then the others. */
+    std::vector<Line> linesOf (const juce::StringPairArray& values, const juce::StringPairArray& changed, const juce::StringArray& keysKeptFirst)
+    {
+        std::vector<Line> lines;
+        for (int i = 0; i < values.size(); ++i)
+        {
+            const auto& key = values.getAllKeys()[i];
+            const auto& value = values.getAllValues()[i];
+
+            juce::XmlElement element (valueTag);
+            element.setAttribute (nameAttribute, key);
+            element.setAttribute (valueAttribute, value);
+
+            int rank = 2;
+            if (changed.containsKey (key))
+                rank = 0;
+            else if (keysKeptFirst.contains (key, values.getIgnoresCase()))
+                rank = 1;
+
+            lines.push_back ({ key, value, element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), rank });
+        }
+        return lines;
+    }
+
+    /** Whether the reader takes text back as the kept lines, key for key in
+        their order. */
+    bool readsBackAs (const juce::String& text, const std::vector<Line>& lines, bool ignoreCase)
+    {
+        const auto values = readSettingsText (text, ignoreCase);
+        if (! values.has_value())
+            return false;
+
+        int i = 0;
+        for (const auto& line : lines)
+        {
+            if (! line.kept)
+                continue;
+            if (i >= values->size() || values->getAllKeys()[i] != line.key || values->getAllValues()[i] != line.value)
+                return false;
+            ++i;
+        }
+        return i == values->size();
+    }
 }
 
-SettingsFile::SettingsFile (const juce::File& f, bool ignoreCaseOfKeyNames)
+SettingsFile::SettingsFile (const juce::File& f, bool ignoreCaseOfKeyNames, const juce::StringArray& keys)
     : PropertySet (ignoreCaseOfKeyNames),
-      file (f)
+      file (f),
+      keysKeptFirst (keys),
+      saved (ignoreCaseOfKeyNames)
 {
     load();
 }
@@ -28,63 +164,76 @@ SettingsFile::~SettingsFile()
 
 void SettingsFile::load()
 {
-    const auto text = readOutsideTextFile (file, maxSettingsFileBytes);
-    if (! text.has_value())
-        return;
-
-    const auto root = parseOutsideXml (*text);
-    if (root == nullptr || ! root->hasTagName (fileTag))
-        return;
-
-    auto& all = getAllProperties();
-    for (const auto* element : root->getChildWithTagNameIterator (valueTag))
+    if (const auto values = readSettingsFile (file, saved.getIgnoresCase()))
     {
-        const auto name = element->getStringAttribute (nameAttribute);
-        if (name.isEmpty())
-            continue;
-
-        const auto* child = element->getFirstChildElement();
-        all.set (name, child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                        : element->getStringAttribute (valueAttribute));
+        getAllProperties().addArray (*values);
+        saved.addArray (*values);
     }
-}
-
-void SettingsFile::propertyChanged()
-{
-    const juce::ScopedLock sl (getLock());
-    needsWriting = true;
 }
 
 bool SettingsFile::saveIfNeeded()
 {
-    const juce::ScopedLock sl (getLock());
-    return ! needsWriting || save();
-}
+    const bool ignoreCase = saved.getIgnoresCase();
+    juce::StringPairArray changed (ignoreCase);
+    juce::StringArray removed;
+    std::optional<juce::StringPairArray> ours;
+    {
+        const juce::ScopedLock sl (getLock());
+        ours.emplace (getAllProperties());
 
-bool SettingsFile::save()
-{
-    const juce::ScopedLock sl (getLock());
+        for (int i = 0; i < ours->size(); ++i)
+        {
+            // The keys stay in the order they were read, so a search is
+            // rarely needed.
+            const auto& key = ours->getAllKeys()[i];
+            const auto& value = ours->getAllValues()[i];
+            const bool sameKey = i < saved.size() && saved.getAllKeys()[i] == key;
+            if (sameKey ? saved.getAllValues()[i] != value : (! saved.containsKey (key) || saved[key] != value))
+                changed.set (key, value);
+        }
+
+        for (const auto& key : saved.getAllKeys())
+            if (! ours->containsKey (key))
+                removed.add (key);
+    }
+
+    if (changed.size() == 0 && removed.isEmpty())
+        return true;
 
     if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         return false;
 
-    // Every value as text: the framework reads it back the same whether it
-    // was written as text or as an element.
-    juce::XmlElement doc (fileTag);
-    const auto& all = getAllProperties();
-    for (int i = 0; i < all.size(); ++i)
     {
-        auto* element = doc.createNewChildElement (valueTag);
-        element->setAttribute (nameAttribute, all.getAllKeys()[i]);
-        element->setAttribute (valueAttribute, all.getAllValues()[i]);
+        const FileLock turn (file.getParentDirectory().getChildFile ("." + file.getFileName() + ".lock"), saveTurnTimeoutMs);
+        if (! turn.isLocked())
+            return false;
+
+        // A file that cannot be used holds nothing to keep: this object's own
+        // keys replace it, as they did before anything was merged.
+        const auto standing = readSettingsFile (file, ignoreCase);
+        juce::StringPairArray merged (standing.has_value() ? *standing : *ours);
+        merged.addArray (changed);
+        for (const auto& key : removed)
+            merged.remove (juce::StringRef (key));
+
+        if (! standing.has_value() || ! (merged == *standing))
+        {
+            auto lines = linesOf (merged, changed, keysKeptFirst);
+            const auto text = fileText (lines);
+            if (! text.has_value())
+                return false;
+
+            // Whatever the values hold, the text is written only if the
+            // reader takes it back as it is.
+            if (! readsBackAs (*text, lines, ignoreCase) || ! replaceFileWithText (file, *text, nullptr))
+                return false;
+        }
     }
 
-    // Written into a new file that then replaces the old one, so a link or a
-    // pipe in its place is replaced rather than written through.
-    if (! doc.writeTo (file, {}))
-        return false;
-
-    needsWriting = false;
+    const juce::ScopedLock sl (getLock());
+    saved.addArray (changed);
+    for (const auto& key : removed)
+        saved.remove (juce::StringRef (key));
     return true;
 }
 

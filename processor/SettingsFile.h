@@ -6,6 +6,11 @@
 // a limit on size or nesting: a pipe stalls construction, a deeply nested
 // file overflows the stack. This one reads and writes the same format
 // through the instrument's guards.
+//
+// Several instances share the file, each with its own copy of the keys read
+// when it started. A save therefore writes only what this instance changed,
+// into the file as it stands at that moment, so that it never undoes what
+// another instance stored in the meantime.
 
 #include <juce_core/juce_core.h>
 
@@ -18,32 +23,49 @@ namespace harlune
     when it is opened; a file that cannot be used (not a regular file, larger
     than maxSettingsFileBytes, XML that does not parse or is nested too
     deeply, another root) gives no keys and is left as it is until a value
-    is changed and saved. */
+    is changed and saved. Values that other instances store later are not
+    seen by this one. */
 class SettingsFile : public juce::PropertySet
 {
 public:
-    SettingsFile (const juce::File& file, bool ignoreCaseOfKeyNames);
+    /** keysKeptFirst: the keys the owner uses. Should the file ever hold
+        more than may be read back, these stay and others go (see
+        saveIfNeeded). */
+    SettingsFile (const juce::File& file, bool ignoreCaseOfKeyNames, const juce::StringArray& keysKeptFirst = {});
 
-    /** Writes any unsaved change. */
+    /** Saves any unsaved change. */
     ~SettingsFile() override;
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Writes every key into the file now, replacing it whole. False when
-        it could not be written; the values stay in memory. */
-    bool save();
+    /** Writes the keys changed (set or removed) since the file was read or
+        last saved by this object into the file as it stands now, taking
+        turns with every other instance and process that saves it, and
+        replaces the file whole. Keys this object did not change keep what
+        the file holds. A file that cannot be used is replaced by this
+        object's own keys. The file is untouched when it already holds every
+        change.
 
-    /** save() if a value changed since the last save. */
+        The file written is always one that reads back: were it to grow past
+        maxSettingsFileBytes, it is written without line breaks, and if that
+        is still too large, keys other than the changed ones and
+        keysKeptFirst are left out, last first, then keysKeptFirst, last
+        first.
+
+        True when nothing needed saving or the file was written; false when
+        it could not be (the changes stay in memory and are tried again at
+        the next save). */
     bool saveIfNeeded();
-
-protected:
-    void propertyChanged() override;
 
 private:
     void load();
 
     const juce::File file;
-    bool needsWriting = false;
+    const juce::StringArray keysKeptFirst;
+
+    /** The values as this object last read them from the file or wrote
+        them into it: what differs from them is what it changed. */
+    juce::StringPairArray saved;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };

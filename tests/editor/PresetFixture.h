@@ -58,7 +58,7 @@ struct PresetFixture : ::testing::Test
             Settings settings;
             settings.getUserSettings().setValue (ParameterIds::presetDirectory,
                                                  juce::File::addTrailingSeparator (home.getFullPathName()));
-            ASSERT_TRUE (settings.getUserSettings().save());
+            ASSERT_TRUE (settings.getUserSettings().saveIfNeeded());
         }
         core = std::make_unique<QelCore>();
         ASSERT_EQ (juce::File::addTrailingSeparator (presets.getFullPathName()), core->getPresetFolder());

@@ -4,6 +4,7 @@
 // beyond any reason, a link to a huge tree), building the instrument,
 // program changes and loading return promptly with the documented fallback.
 
+#include "processor/FileLock.h"
 #include "processor/OutsideFile.h"
 #include "processor/ParameterIds.h"
 #include "processor/PresetFolder.h"
@@ -135,6 +136,54 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndSta
         {
             EXPECT_EQ (before, whatIsAt (settingsFile()));
         }
+    }
+}
+
+TEST_F (HostileSettingsTest, ASaveThatCannotHaveItsTurnWritesNothingAndIsTriedAgainAtTheNext)
+{
+    // Saves take turns through a lock file beside the settings file. What
+    // stands under its name, or an instance that holds its turn for ever,
+    // never stalls a save for long nor leaves a half-written file; the
+    // change stays in memory and goes into the file at the next save that
+    // has its turn.
+    const auto lockFile = test::settingsFolder().getChildFile (".QEL-Harlune.xml.lock");
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        bool othersTurn;
+    };
+    const Case cases[] = {
+        { "a pipe", test::makePipe, false },
+        { "a link to a device", test::makeEndlessLink, false },
+        { "a folder", [] (const juce::File& file)
+          { return file.createDirectory().wasOk(); },
+          false },
+        { "another instance holding its turn", [] (const juce::File& file)
+          { return file.getParentDirectory().createDirectory().wasOk(); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::wipeUserData();
+        ASSERT_TRUE (c.make (lockFile));
+
+        Settings settings;
+        {
+            const FileLock otherTurn (lockFile, 0);
+            EXPECT_EQ (c.othersTurn, otherTurn.isLocked());
+            test::returnsInTime ([&settings]
+                                 { settings.setScale (1.5f); });
+        }
+        EXPECT_EQ (str ("nothing"), whatIsAt (settingsFile()));
+
+        lockFile.deleteRecursively();
+        settings.setMidiOutputDisabled (true);
+        Settings reopened;
+        EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+        EXPECT_TRUE (reopened.midiOutputDisabled);
     }
 }
 
