@@ -6,7 +6,12 @@
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
 
+#include <atomic>
+#include <csignal>
 #include <set>
+#include <thread>
+
+#include <sys/resource.h>
 
 using namespace harlune;
 using harlune::test::str;
@@ -241,4 +246,130 @@ TEST_F (PresetFolderTest, TheProcessorStartsWithLinksBackUpInItsPresetFolder)
         QelCore core;
         return listPresetFiles (core).size(); });
     EXPECT_EQ (2, numPresets);
+}
+
+//==============================================================================
+// The factory bank arrives whole or not at all.
+
+namespace
+{
+/** Caps the size of any file this process writes, as a full disk would stop
+    it: a write past the cap fails (the signal it would raise is ignored). */
+struct FileSizeCap
+{
+    explicit FileSizeCap (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &before);
+        signalBefore = std::signal (SIGXFSZ, SIG_IGN);
+        auto capped = before;
+        capped.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &capped);
+    }
+
+    ~FileSizeCap()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &before);
+        std::signal (SIGXFSZ, signalBefore);
+    }
+
+    struct rlimit before;
+    void (*signalBefore) (int);
+};
+
+/** The names in folder (hidden ones too), sorted. */
+juce::String entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names.joinIntoString (", ");
+}
+
+/** Whether every preset of the bank is in folder, whole. */
+::testing::AssertionResult holdsTheWholeBank (const juce::File& folder)
+{
+    const auto files = listPresetFiles (folder.getFullPathName());
+    if (files.size() != 358)
+        return ::testing::AssertionFailure() << files.size() << " presets";
+
+    for (const auto& file : files)
+    {
+        const auto root = juce::parseXML (file);
+        if (root == nullptr || root->getChildByName ("programs") == nullptr)
+            return ::testing::AssertionFailure() << file.getFullPathName() << " is not whole";
+    }
+    return ::testing::AssertionSuccess();
+}
+}
+
+TEST_F (PresetFolderTest, AnUnpackThatFailsPartWayLeavesNoPresetFolderAndTheNextStartUnpacksTheWholeBank)
+{
+    const auto bank = parseFactoryBank();
+    const auto folder = defaultPresetFolder();
+    const auto home = folder.getParentDirectory();
+
+    // The cap lets the bank's first preset file through and stops a later,
+    // larger one.
+    juce::int64 firstSize = 0, largest = 0;
+    {
+        Settings settings;
+        settings.unpackBankToFolder (*bank);
+        const auto* first = bank->getChildByName ("programs")->getChildElement (0);
+        firstSize = folder.getChildFile (first->getStringAttribute ("category").replaceCharacter ('\\', '/'))
+                        .getChildFile (first->getStringAttribute ("programname") + ".hrlprog")
+                        .getSize();
+        for (const auto& file : listPresetFiles (folder.getFullPathName()))
+            largest = std::max (largest, file.getSize());
+        ASSERT_GT (firstSize, 0);
+        ASSERT_GT (largest, firstSize);
+        ASSERT_TRUE (folder.deleteRecursively());
+    }
+
+    {
+        const FileSizeCap cap ((rlim_t) firstSize);
+        Settings settings;
+        settings.unpackBankToFolder (*bank);
+    }
+
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (str (""), entriesOf (home)); // nothing half-written left behind
+
+    // With room again, the next start unpacks it all.
+    QelCore core;
+    EXPECT_TRUE (holdsTheWholeBank (folder));
+    EXPECT_EQ (str ("presets"), entriesOf (home));
+}
+
+TEST_F (PresetFolderTest, InstancesStartingTogetherFindTheWholeBankOrNone)
+{
+    const auto bank = parseFactoryBank();
+    const auto folder = defaultPresetFolder();
+
+    // Four instances unpack at once while someone looks at the preset
+    // folder over and over.
+    std::atomic<bool> unpacking { true };
+    std::vector<int> partCounts;
+    std::thread looker ([&]
+                        {
+        while (unpacking)
+            if (const auto count = listPresetFiles (folder.getFullPathName()).size(); count != 0 && count != 358)
+                partCounts.push_back (count); });
+
+    std::vector<std::thread> instances;
+    for (int i = 0; i < 4; ++i)
+        instances.emplace_back ([&bank]
+                                {
+            Settings settings;
+            settings.unpackBankToFolder (*bank); });
+    for (auto& instance : instances)
+        instance.join();
+    unpacking = false;
+    looker.join();
+
+    EXPECT_TRUE (partCounts.empty()) << partCounts.size() << " looks found part of the bank, " << partCounts.front() << " presets the first";
+    EXPECT_TRUE (holdsTheWholeBank (folder));
+
+    // The copies that came second are gone.
+    EXPECT_EQ (str ("presets"), entriesOf (folder.getParentDirectory()));
 }
