@@ -13,6 +13,7 @@ juce::PopupMenu PresetMenuState::buildMenu (QelCore& processor)
     itemCount = 0;
     depth = 0;
     entriesLeft = maxPresetWalkEntries;
+    namesLeft = maxPresetWalkNames;
     currentPath = processor.getCurrentProgramPath();
 
     const auto& settings = *processor.getSettings();
@@ -51,22 +52,21 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
     if (folderCount++ > lastListedFolder || depth > maxPresetFolderDepth)
         return;
 
-    // One listing gives both the files and the subfolders.
+    // One listing gives both the files and the subfolders, in the order of
+    // the preset list: the files come sorted as the list sorts them, and in
+    // a folder too large for the budget the entries left out are the last.
     juce::Array<juce::File> files;
     juce::Array<juce::File> subfolders;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry : readPresetFolderInOrder (folder, namesLeft))
     {
         if (--entriesLeft < 0)
             break;
 
-        if (entry.isDirectory())
-            subfolders.add (entry.getFile());
-        else if (isLoadablePresetFile (entry.getFile()))
-            files.add (entry.getFile());
+        if (entry.isFolder)
+            subfolders.add (entry.file);
+        else if (isLoadablePresetFile (entry.file))
+            files.add (entry.file);
     }
-
-    if (files.size() >= 2)
-        sortPresetFiles (files);
 
     for (const auto& file : files)
     {
@@ -78,8 +78,9 @@ void PresetMenuState::addPresetFolder (juce::PopupMenu& menu, const juce::String
     }
 
     // Folders by name, letter case aside, as the file systems the preset
-    // tree comes from list them; here the listing order is arbitrary, and a
-    // musician looks for "Bass" before "Strings".
+    // tree comes from list them: a musician looks for "Bass" before "Strings",
+    // and for "Bass" before "Bass FX", where the list's order (name and
+    // separator) has them the other way round.
     struct NameOrder
     {
         static int compareElements (const juce::File& a, const juce::File& b)

@@ -39,7 +39,8 @@ public:
         a folder numbered above this stays an empty submenu, so that a huge
         tree or one with a link back into itself still gives a menu. So does
         a folder deeper than maxPresetFolderDepth, and every folder once the
-        build has looked at maxPresetWalkEntries entries. */
+        build has looked at maxPresetWalkEntries entries or read
+        maxPresetWalkNames names. */
     static constexpr int lastListedFolder = 1000;
 
     juce::PopupMenu buildMenu (QelCore& processor);
@@ -60,6 +61,7 @@ public:
 private:
     int depth = 0;       // of the folder being listed, below the preset folder
     int entriesLeft = 0; // entries the rest of the build may look at
+    int namesLeft = 0;   // names the rest of the build may read
 };
 
 } // namespace harlune

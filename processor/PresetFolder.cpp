@@ -5,6 +5,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/Settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,32 +35,132 @@ namespace
 
     /** The walk's paths are whole and clean already: the preset folder's
         full path joined with the names the listings give. */
-    juce::File toFile (const fs::path& path)
+    juce::File toFile (const juce::String& path)
     {
-        return juce::File::createFileWithoutCheckingPath (juce::String (juce::CharPointer_UTF8 (path.c_str())));
+        return juce::File::createFileWithoutCheckingPath (path);
     }
 
     /** Whether a path ends in ending (lower case), ignoring the letter
         case of the path: how the walks pick out names before they ask
         anything else of a file. */
-    bool endsWithIgnoringCase (const fs::path::string_type& path, const char* ending)
+    bool endsWithIgnoringCase (const juce::String& path, const char* ending)
     {
+        const auto* text = path.toRawUTF8();
+        const auto textLength = std::strlen (text);
         const auto length = std::strlen (ending);
-        if (path.size() < length)
+        if (textLength < length)
             return false;
 
         for (size_t i = 0; i < length; ++i)
         {
-            const auto c = path[path.size() - length + i];
+            const auto c = text[textLength - length + i];
             if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ending[i])
                 return false;
         }
         return true;
     }
 
+    struct ListedEntry
+    {
+        enum Kind
+        {
+            file, // anything that is not a folder
+            folder,
+            linkedFolder
+        };
+
+        juce::String key; // the name after a separator, a folder's between two
+        Kind kind;
+    };
+
+    /** The bytes from begin to end as a text, as they are: the framework's
+        conversion of a whole text counts its characters before it copies
+        its bytes, and for a malformed name the two need not agree. */
+    juce::String textOf (const char* begin, const char* end)
+    {
+        return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
+    }
+
+    /** The path that the keys of folder's entries follow: without a trailing
+        separator, so that the root's is empty. */
+    juce::String keyPrefix (const fs::path& folder)
+    {
+        const auto& path = folder.native();
+        auto length = path.size();
+        while (length > 0 && path[length - 1] == fs::path::preferred_separator)
+            --length;
+        return textOf (path.data(), path.data() + length);
+    }
+
+    juce::String pathOf (const juce::String& prefix, const ListedEntry& entry)
+    {
+        const auto* key = entry.key.toRawUTF8();
+        const auto length = std::strlen (key) - (entry.kind == ListedEntry::file ? 0 : 1);
+
+        auto path = prefix;
+        path.appendCharPointer (juce::CharPointer_UTF8 (key), juce::CharPointer_UTF8 (key + length));
+        return path;
+    }
+
+    /** The entries of folder as readPresetFolderInOrder gives them. Each
+        entry's kind comes from the listing itself, so only links cost a look-up
+        of their own.
+
+        A file sorts by its name after a separator, a folder by its name
+        between two: then comparing two keys compares the entries' full paths
+        (and every path below a folder), since the natural comparison carries
+        nothing across a separator, which is no digit, no white space and
+        equal only to itself. The leading separator counts: at the start of a
+        text the comparison skips white space, after a separator it sorts
+        " Pad" before "Pad". Only sibling folders whose names it takes as
+        equal ("Pads" and "PADS") differ: the list mixes their files, the walk
+        takes one after the other. */
+    std::vector<ListedEntry> readFolderInOrder (const fs::path& folder, int& namesLeft)
+    {
+        std::vector<ListedEntry> entries;
+        const auto separator = juce::File::getSeparatorString();
+
+        std::error_code error;
+        for (fs::directory_iterator it (folder, error), end; ! error && it != end && namesLeft > 0; it.increment (error))
+        {
+            --namesLeft;
+            const auto& entry = *it;
+            std::error_code kindError;
+
+            auto kind = ListedEntry::file;
+            if (entry.is_symlink (kindError))
+            {
+                if (entry.is_directory (kindError))
+                    kind = ListedEntry::linkedFolder;
+            }
+            else if (entry.is_directory (kindError))
+            {
+                kind = ListedEntry::folder;
+            }
+
+            // The name with the separator before it, as it ends the path.
+            const auto& path = entry.path().native();
+            auto key = textOf (path.data() + path.rfind (fs::path::preferred_separator), path.data() + path.size());
+            if (kind != ListedEntry::file)
+                key += separator;
+
+            entries.push_back ({ std::move (key), kind });
+        }
+
+        std::sort (entries.begin(), entries.end(),
+                   [] (const ListedEntry& a, const ListedEntry& b)
+                   {
+                       const int order = a.key.compareNatural (b.key, false);
+                       return order != 0 ? order < 0 : std::strcmp (a.key.toRawUTF8(), b.key.toRawUTF8()) < 0;
+                   });
+        return entries;
+    }
+
     /** Walks the tree under root depth first, each folder's entries in the
-        order the file system lists them, and hands every file (anything that
-        is not a folder) to visit until it returns true (found).
+        order of the list (readFolderInOrder), and hands every file (anything
+        that is not a folder) to visit until it returns true (found). The
+        tree's own files so come in the order of the list, and a bound that
+        stops the walk leaves out the end of that order.
 
         The folders of the tree itself come first; links to folders are
         followed after them, and every folder is entered once, however many
@@ -70,13 +171,13 @@ namespace
 
         A link can also lead somewhere huge (the root of the file system, a
         sample library), so the walk looks at no more than maxPresetWalkEntries
-        entries and enters no folder deeper than maxPresetFolderDepth; a real
-        preset tree never comes near either. The listing reads each entry's
-        kind from the folder itself, so files cost no look-up of their own. */
+        entries, reads no more than maxPresetWalkNames names and enters no
+        folder deeper than maxPresetFolderDepth; a real preset tree never
+        comes near any of them. */
     class PresetTreeWalk
     {
     public:
-        explicit PresetTreeWalk (std::function<bool (const fs::path&)> visitFile)
+        explicit PresetTreeWalk (std::function<bool (const juce::String&)> visitFile)
             : visit (std::move (visitFile))
         {
         }
@@ -116,40 +217,39 @@ namespace
             if (depth > maxPresetFolderDepth || ! entered.insert (realPath).second)
                 return false;
 
-            std::error_code error;
-            for (fs::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
+            const auto prefix = keyPrefix (folder);
+            for (const auto& entry : readFolderInOrder (folder, namesLeft))
             {
                 if (--entriesLeft < 0)
                     return true; // nothing further is looked at
 
-                const auto& entry = *it;
-                std::error_code kindError;
-
-                if (entry.is_symlink (kindError))
+                if (entry.kind == ListedEntry::file)
                 {
-                    if (entry.is_directory (kindError))
-                        links.push_back ({ entry.path(), depth + 1 });
-                    else if (visit (entry.path()))
+                    if (visit (pathOf (prefix, entry)))
                         return true;
+                    continue;
                 }
-                else if (entry.is_directory (kindError))
+
+                const auto path = toPath (pathOf (prefix, entry));
+                if (entry.kind == ListedEntry::linkedFolder)
+                {
+                    links.push_back ({ path, depth + 1 });
+                }
+                else
                 {
                     // Below a real folder that is not a link, the real path
                     // is the real folder's and the name.
-                    if (enter (entry.path(), realPath / entry.path().filename(), depth + 1))
+                    if (enter (path, realPath / path.filename(), depth + 1))
                         return true;
-                }
-                else if (visit (entry.path()))
-                {
-                    return true;
                 }
             }
 
             return false;
         }
 
-        std::function<bool (const fs::path&)> visit;
+        std::function<bool (const juce::String&)> visit;
         int entriesLeft = maxPresetWalkEntries;
+        int namesLeft = maxPresetWalkNames;
         std::set<fs::path> entered;
         std::vector<Link> links;
     };
@@ -168,9 +268,9 @@ bool isLoadablePresetFile (const juce::File& file)
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder)
 {
     juce::Array<juce::File> files;
-    const auto collect = [&files] (const fs::path& path)
+    const auto collect = [&files] (const juce::String& path)
     {
-        if (endsWithIgnoringCase (path.native(), ".hrlprog"))
+        if (endsWithIgnoringCase (path, ".hrlprog"))
             if (const auto file = toFile (path); isLoadablePresetFile (file))
                 files.add (file);
         return false;
@@ -197,9 +297,9 @@ void sortPresetFiles (juce::Array<juce::File>& files)
 juce::File findDefaultProgramFile (const juce::String& presetFolder)
 {
     juce::File found;
-    const auto isDefaultProgram = [&found] (const fs::path& path)
+    const auto isDefaultProgram = [&found] (const juce::String& path)
     {
-        if (! endsWithIgnoringCase (path.native(), "default.hrlprog"))
+        if (! endsWithIgnoringCase (path, "default.hrlprog"))
             return false;
 
         const auto file = toFile (path);
@@ -212,6 +312,16 @@ juce::File findDefaultProgramFile (const juce::String& presetFolder)
     PresetTreeWalk (isDefaultProgram).run (juce::File (presetFolder));
 
     return found;
+}
+
+std::vector<PresetFolderEntry> readPresetFolderInOrder (const juce::File& folder, int& namesLeft)
+{
+    std::vector<PresetFolderEntry> entries;
+    const auto path = toPath (folder.getFullPathName());
+    const auto prefix = keyPrefix (path);
+    for (const auto& entry : readFolderInOrder (path, namesLeft))
+        entries.push_back ({ toFile (pathOf (prefix, entry)), entry.kind != ListedEntry::file });
+    return entries;
 }
 
 juce::String presetFileText (const juce::XmlElement& root)

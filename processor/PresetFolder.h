@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 namespace harlune
 {
@@ -14,8 +15,16 @@ namespace harlune
     menu) stays within these: a link in the preset folder may lead to the
     root of the file system or a sample library, and the host waits for the
     walk while it builds the instrument. A real preset tree of a few thousand
-    files in a few levels of folders is far inside them. */
+    files in a few levels of folders is far inside them.
+
+    A walk takes each folder's entries in the order of the list, so that
+    what maxPresetWalkEntries leaves out is the end of that order; for that
+    it reads a folder's names whole before it looks at any entry. The names
+    read are bounded too, maxPresetWalkNames for the whole walk, well above
+    the entries looked at: past it, a folder's listing is cut wherever the
+    file system's own order happens to cut it. */
 constexpr int maxPresetWalkEntries = 20000;
+constexpr int maxPresetWalkNames = 5 * maxPresetWalkEntries;
 constexpr int maxPresetFolderDepth = 8;
 
 /** The factory bank, parsed. */
@@ -34,18 +43,33 @@ bool isLoadablePresetFile (const juce::File& file);
 /** Every loadable preset file of the tree under presetFolder, in natural order of
     their full paths without regard to letter case ("Pad 2" before "Pad 10").
     Folders reached through links count too, each folder once however many
-    links lead to it. Built anew on every call; the walk keeps within
-    maxPresetWalkEntries and maxPresetFolderDepth. */
+    links lead to it. Built anew on every call; the walk keeps within the
+    bounds above. What they leave out of a larger tree is the end of this
+    order: the walk takes the tree's own files in it first, then the folders
+    reached through links. */
 juce::Array<juce::File> listPresetFiles (const juce::String& presetFolder);
 
 /** Sorts files into the order of listPresetFiles. */
 void sortPresetFiles (juce::Array<juce::File>& files);
 
-/** The first loadable "default.hrlprog" (any letter case) of a depth-first walk of
-    the tree, each folder in the order the file system lists it, the folders
-    reached through links after the tree's own; none if there is no such
-    file. */
+/** The first loadable "default.hrlprog" (any letter case) of the walk that
+    listPresetFiles makes: the tree's own folders in the list's order, then
+    the folders reached through links; none if there is no such file. */
 juce::File findDefaultProgramFile (const juce::String& presetFolder);
+
+/** An entry of a folder in the preset tree. */
+struct PresetFolderEntry
+{
+    juce::File file;
+    bool isFolder = false; // a folder, or a link to one
+};
+
+/** The entries of folder in the order listPresetFiles sorts full paths in,
+    a folder taken by its name and the separator, so that it stands where its
+    files go among its neighbours; names that order takes as equal ("Pad" and
+    "PAD") come in the order of their bytes. Reads no more than namesLeft
+    names and takes those read off it (see maxPresetWalkNames). */
+std::vector<PresetFolderEntry> readPresetFolderInOrder (const juce::File& folder, int& namesLeft);
 
 /** The text of a preset file holding one program element: XML declaration,
     CRLF line ends, as the framework's writer formats it. */

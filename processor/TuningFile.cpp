@@ -5,6 +5,24 @@
 namespace harlune
 {
 
+namespace
+{
+    /** Whether text starts with a number, after any white space: a sign or
+        none, then a digit or, where a fraction may stand, a '.' and a digit.
+        Whatever follows the number is tolerated ("6900.0 cents"). The
+        framework reads text that is no number as 0, which would tune a note
+        to pitch 0 (8 Hz) or retune note 0. */
+    bool startsWithNumber (const juce::String& text, bool fraction)
+    {
+        auto c = text.getCharPointer().findEndOfWhitespace();
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (fraction && *c == '.')
+            ++c;
+        return c.isDigit();
+    }
+}
+
 TuningTable parseTunText (const juce::String& text)
 {
     TuningTable table;
@@ -22,8 +40,9 @@ TuningTable parseTunText (const juce::String& text)
     if (const int nextSection = section.indexOf ("["); nextSection >= 0)
         section = section.substring (0, nextSection);
 
+    // CR, LF and CRLF all end a line: files from classic Mac OS use CR.
     juce::StringArray lines;
-    lines.addTokens (section, "\n", {});
+    lines.addLines (section);
 
     for (auto line : lines)
     {
@@ -33,14 +52,14 @@ TuningTable parseTunText (const juce::String& text)
 
         juce::StringArray parts;
         parts.addTokens (line.replace ("note", {}).trim(), "=", {});
-        if (parts.size() < 2)
+        if (parts.size() < 2 || ! startsWithNumber (parts[0], false) || ! startsWithNumber (parts[1], true))
             continue;
 
         const int note = parts[0].getIntValue();
         const float semitones = (float) parts[1].getDoubleValue() / 100.0f;
 
         // Negative pitches, pitches beyond the table's range and values that
-        // are no number are skipped, like notes outside 0..127.
+        // are no finite number are skipped, like notes outside 0..127.
         if (note >= 0 && note < (int) table.size() && SynthParams::isTuningInRange (semitones))
             table[(size_t) note] = semitones;
     }

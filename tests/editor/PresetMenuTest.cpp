@@ -369,3 +369,25 @@ TEST_F (PresetMenuTest, OnlyLoadablePresetFilesAndFoldersWithinTheDepthAreListed
     }
     EXPECT_EQ (0, level->getNumItems());
 }
+
+TEST_F (PresetMenuTest, AFolderBeyondTheEntryBudgetListsTheBeginningOfItsOrder)
+{
+    // More presets in one folder than a build may look at: the menu lists
+    // the first of them in the list's order, without a gap, whatever order
+    // the file system lists them in.
+    const auto name = [] (size_t number)
+    { return "p" + juce::String (number).paddedLeft ('0', 5); };
+    for (size_t i = 1; i <= maxPresetWalkEntries + 500; ++i)
+        ASSERT_TRUE (presets.getChildFile ("Imported/" + name (i) + ".hrlprog").create());
+
+    const auto menu = build();
+    const auto tree = treeOf (menu);
+    ASSERT_EQ (1u, tree.size());
+    const auto rows = rowsOf (*named (tree, "Imported").submenu);
+    EXPECT_GT (rows.size(), (size_t) maxPresetWalkEntries - 10);
+
+    size_t inOrder = 0;
+    while (inOrder < rows.size() && rows[inOrder].text == name (inOrder + 1))
+        ++inOrder;
+    EXPECT_EQ (rows.size(), inOrder) << rows[inOrder].text << " where " << name (inOrder + 1) << " belongs";
+}

@@ -158,6 +158,43 @@ TEST_F (PresetFolderTest, NaturalCaseBlindOrderAndTheDefaultProgram)
     EXPECT_EQ (juce::File(), findDefaultProgramFile (folder.getChildFile ("missing").getFullPathName()));
 }
 
+TEST_F (PresetFolderTest, TheEntryBoundCutsTheListAtTheEndOfItsOwnOrder)
+{
+    // Every preset file of the tree, made in the order the list sorts them;
+    // a bound must cut only the end of that order, whatever order the file
+    // system lists the folders and files in.
+    test::ScratchFolder scratch;
+    const auto& folder = scratch.folder;
+    juce::Array<juce::File> all;
+    const auto add = [&] (const juce::String& name)
+    {
+        all.add (folder.getChildFile (name));
+        return all.getLast().create();
+    };
+
+    for (int i = 1; i <= 18; ++i)
+        ASSERT_TRUE (add ("Arpeggios/Arp " + juce::String (i) + ".hrlprog"));
+    for (const char* name : { "Chorus", "default", "Delay", "Flanger" })
+        ASSERT_TRUE (add ("Effects/" + juce::String (name) + ".hrlprog"));
+    for (int i = 1; i <= 25000; ++i)
+        ASSERT_TRUE (add ("Imported/p" + juce::String (i).paddedLeft ('0', 5) + ".hrlprog"));
+    for (const char* name : { "Instruments/Bells.hrlprog", "Instruments/default.hrlprog", "Synth/Bass/Sub.hrlprog",
+                              "Synth/default.hrlprog", "Synth/Lead.hrlprog" })
+        ASSERT_TRUE (add (name));
+
+    const auto files = listPresetFiles (folder.getFullPathName());
+    EXPECT_GT (files.size(), maxPresetWalkEntries - 10);
+    EXPECT_LE (files.size(), maxPresetWalkEntries);
+
+    int same = 0;
+    while (same < files.size() && files[same] == all[same])
+        ++same;
+    EXPECT_EQ (files.size(), same) << files[same].getRelativePathFrom (folder) << " listed where "
+                                   << all[same].getRelativePathFrom (folder) << " belongs";
+
+    EXPECT_EQ (str ("Effects/default.hrlprog"), findDefaultProgramFile (folder.getFullPathName()).getRelativePathFrom (folder));
+}
+
 //==============================================================================
 // Links between folders: each folder is walked once, however many links lead
 // to it, so links that point back up the tree neither repeat files (which

@@ -50,8 +50,19 @@ TEST (TuningFile, NoteLines)
         { "note 60=16000", 60, 160.0f },
         { "note 60=16001", 60, 60.0f },
         { "note 60=100000000", 60, 60.0f }, // would break every later note
-        { "note =6050", 0, 60.5f },         // no number reads as note 0
         { "notenote 5=777", 5, 7.77f },     // every "note" is removed
+        // A value or note number must start with a number; text after it is
+        // tolerated. Anything else would read as pitch 0 or note 0.
+        { "note 69=abc", 69, 69.0f },
+        { "note 70= ", 70, 70.0f },
+        { "note 69=-abc", 69, 69.0f },
+        { "note 69=.", 69, 69.0f },
+        { "note 69= 6950 cents", 69, 69.5f },
+        { "note 69=+6950", 69, 69.5f },
+        { "note 69=.5", 69, 0.005f },
+        { "note abc=6900", 0, 0.0f },
+        { "note =6050", 0, 0.0f },
+        { "note +69=6950", 69, 69.5f },
     };
 
     for (const auto& c : cases)
@@ -82,6 +93,12 @@ TEST (TuningFile, SectionsAndLineEnds)
     EXPECT_EQ (7.0f, parseTunText ("[Tuning]\nnote 3=500\nnote 3=700")[3]);
 
     EXPECT_EQ (parseTunText ("[Tuning]\nnote 4=450\n"), parseTunText ("[Tuning]\r\nnote 4=450\r\n"));
+
+    // Classic Mac line ends (CR only), and all three kinds in one file.
+    const auto lf = parseTunText ("[Tuning]\nnote 1=500\nnote 2=600\nnote 3=700\n");
+    EXPECT_EQ (7.0f, lf[3]);
+    EXPECT_EQ (lf, parseTunText ("[Tuning]\rnote 1=500\rnote 2=600\rnote 3=700\r")) << "CR";
+    EXPECT_EQ (lf, parseTunText ("[Tuning]\rnote 1=500\r\nnote 2=600\nnote 3=700")) << "mixed";
 
     EXPECT_TRUE (isEqualTempered (parseTunText ("note 1=500\n")));
     EXPECT_TRUE (isEqualTempered (parseTunText ("[tuning]\nnote 1=500\n")));
