@@ -2,6 +2,8 @@
 
 #include "processor/OutsideFile.h"
 
+#include <optional>
+
 namespace harlune
 {
 
@@ -20,6 +22,33 @@ namespace
         if (fraction && *c == '.')
             ++c;
         return c.isDigit();
+    }
+
+    /** The note number text starts with, after any white space: a sign or
+        none, then digits; text after it is tolerated. None when the text
+        starts with no number or the number as written names no note of the
+        table: read as an int, a number past the integer range would wrap
+        onto a real note. */
+    std::optional<int> noteNumberOf (const juce::String& text, int numNotes)
+    {
+        auto c = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *c == '-';
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (! c.isDigit())
+            return std::nullopt;
+
+        int note = 0;
+        for (; c.isDigit(); ++c)
+        {
+            note = note * 10 + (int) (*c - '0');
+            if (note >= numNotes)
+                return std::nullopt;
+        }
+
+        if (negative && note != 0)
+            return std::nullopt;
+        return note;
     }
 }
 
@@ -52,16 +81,16 @@ TuningTable parseTunText (const juce::String& text)
 
         juce::StringArray parts;
         parts.addTokens (line.replace ("note", {}).trim(), "=", {});
-        if (parts.size() < 2 || ! startsWithNumber (parts[0], false) || ! startsWithNumber (parts[1], true))
+        if (parts.size() < 2 || ! startsWithNumber (parts[1], true))
             continue;
 
-        const int note = parts[0].getIntValue();
+        const auto note = noteNumberOf (parts[0], (int) table.size());
         const float semitones = (float) parts[1].getDoubleValue() / 100.0f;
 
         // Negative pitches, pitches beyond the table's range and values that
         // are no finite number are skipped, like notes outside 0..127.
-        if (note >= 0 && note < (int) table.size() && SynthParams::isTuningInRange (semitones))
-            table[(size_t) note] = semitones;
+        if (note.has_value() && SynthParams::isTuningInRange (semitones))
+            table[(size_t) *note] = semitones;
     }
 
     return table;

@@ -63,6 +63,8 @@ TEST (TuningFile, NoteLines)
         { "note abc=6900", 0, 0.0f },
         { "note =6050", 0, 0.0f },
         { "note +69=6950", 69, 69.5f },
+        { "note 0069=6950", 69, 69.5f }, // the number as written
+        { "note -0=50", 0, 0.5f },
     };
 
     for (const auto& c : cases)
@@ -73,7 +75,10 @@ TEST (TuningFile, NoteLines)
         EXPECT_TRUE (isEqualTempered (table, c.note));
     }
 
-    for (const char* outside : { "note 128=100", "note -1=100" })
+    // Notes outside 0..127 as written, also those that an int would wrap
+    // onto note 60.
+    for (const char* outside : { "note 128=100", "note -1=100", "note 00128=100", "note 4294967356=6150",
+                                 "note -4294967236=100", "note 99999999999999999999=100" })
         EXPECT_TRUE (isEqualTempered (parseTunText (juce::String ("[Tuning]\n") + outside))) << outside;
 }
 
