@@ -16,6 +16,16 @@ namespace
     // The first four bytes of a host chunk, as AudioProcessor::copyXmlToBinary
     // writes them.
     constexpr juce::uint32 stateChunkMagic = 0x21324356;
+
+    /** Whether a tempo the host reports is one a host offers: hosts' tempo
+        fields go from 1 to 999 BPM. Anything else (0, negative, not a
+        number, infinite, absurdly large or small) counts as no tempo at
+        all: an infinite one would make the arpeggiator step on every
+        sample and flood MIDI out. */
+    bool isHostTempo (double bpm) noexcept
+    {
+        return bpm >= 1.0 && bpm <= 1000.0; // false for NaN
+    }
 }
 
 QelCore::QelCore()
@@ -119,7 +129,7 @@ void QelCore::followHost() noexcept
 
     positionInfo = *position;
     const auto bpm = positionInfo.getBpm();
-    if (! bpm.hasValue() || *bpm <= 0.0)
+    if (! bpm.hasValue() || ! isHostTempo (*bpm))
         return;
 
     auto& params = engine->getParams();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -936,6 +937,10 @@ TEST_F (QelCoreTempoTest, WithoutAUsableTempoNothingChanges)
         { "no tempo", true, hostAt (juce::nullopt) },
         { "tempo 0", true, hostAt (0.0) },
         { "negative tempo", true, hostAt (-90.0, true) },
+        { "infinite tempo", true, hostAt (std::numeric_limits<double>::infinity()) },
+        { "tempo no number", true, hostAt (std::numeric_limits<double>::quiet_NaN()) },
+        { "tempo past every host's", true, hostAt (1.0e300) },
+        { "tempo below every host's", true, hostAt (1.0e-300) },
     };
 
     for (const auto& c : cases)
@@ -956,6 +961,46 @@ TEST_F (QelCoreTempoTest, WithoutAUsableTempoNothingChanges)
     head.position = hostAt (120.0);
     run ({});
     EXPECT_EQ (120.0f, params().bpm);
+}
+
+TEST_F (QelCoreTempoTest, AReportedTempoNoHostOffersFloodsNoMidiOut)
+{
+    // The arpeggiator at its fastest division follows the host.
+    set (ParameterIds::arpenabled, 1.0f);
+    set (ParameterIds::hostsync, 1.0f);
+    set (ParameterIds::arprate, 1.0f);
+    run ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 0 }, { juce::MidiMessage::noteOn (1, 64, 1.0f), 0 } });
+
+    // The host's position moves on block by block, at 120 BPM where the
+    // tempo it reports is none.
+    double ppq = 0.0;
+    const auto eventsInASecond = [this, &ppq] (double bpm)
+    {
+        const double quartersPerBlock = blockSize / sampleRate * (bpm >= 1.0 && bpm <= 1000.0 ? bpm : 120.0) / 60.0;
+        size_t count = 0;
+        for (int block = 0; block < (int) sampleRate / blockSize; ++block)
+        {
+            auto position = hostAt (bpm, true);
+            position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+            position.setPpqPosition (ppq);
+            head.position = position;
+            ppq += quartersPerBlock;
+            count += eventsOf (run ({})).size();
+        }
+        return count;
+    };
+
+    // What the fastest tempo a host offers gives: a step on every 64th note.
+    const auto fastest = eventsInASecond (999.0);
+    EXPECT_GT (fastest, 0u);
+
+    for (const double bpm : { 0.0, -120.0, 1.0e-300, 1.0e300, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bpm);
+        eventsInASecond (120.0); // the tempo the engine holds meanwhile
+        EXPECT_LE (eventsInASecond (bpm), fastest);
+    }
 }
 
 //==============================================================================
