@@ -1,0 +1,61 @@
+# The framework is built from a copy of its modules in the build tree, with
+# the patches in cmake/juce-patches/ applied to it: fixes the framework needs
+# that this project cannot make in its own code (each patch says why). Every
+# JUCE target find_package(JUCE) defined is pointed at the copy, so no code of
+# this build, the framework's or ours, sees the installed modules.
+#
+# Included right after find_package(JUCE), before any target uses JUCE.
+
+set(harlune_juce_installed "${JUCE_MODULES_DIR}")
+set(harlune_juce_copy "${PROJECT_BINARY_DIR}/juce-modules")
+
+file(GLOB harlune_juce_patches "${PROJECT_SOURCE_DIR}/cmake/juce-patches/*.patch")
+list(SORT harlune_juce_patches)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${harlune_juce_patches})
+
+# The copy is made anew whenever the patches or the installed framework
+# change.
+set(harlune_juce_stamp "${harlune_juce_installed};${JUCE_VERSION}")
+foreach(patch IN LISTS harlune_juce_patches)
+    file(SHA256 "${patch}" hash)
+    string(APPEND harlune_juce_stamp ";${hash}")
+endforeach()
+
+set(stamp_file "${harlune_juce_copy}/.harlune-patched")
+set(made "")
+if(EXISTS "${stamp_file}")
+    file(READ "${stamp_file}" made)
+endif()
+
+if(NOT made STREQUAL harlune_juce_stamp)
+    find_program(HARLUNE_PATCH patch REQUIRED)
+    file(REMOVE_RECURSE "${harlune_juce_copy}")
+    file(COPY "${harlune_juce_installed}/" DESTINATION "${harlune_juce_copy}")
+
+    foreach(patch IN LISTS harlune_juce_patches)
+        execute_process(
+            COMMAND "${HARLUNE_PATCH}" -p1 --forward --batch --no-backup-if-mismatch -d "${harlune_juce_copy}" -i "${patch}"
+            RESULT_VARIABLE failed
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(failed)
+            file(REMOVE_RECURSE "${harlune_juce_copy}")
+            message(FATAL_ERROR "The JUCE patch ${patch} does not apply to ${harlune_juce_installed}:\n${output}")
+        endif()
+    endforeach()
+
+    file(WRITE "${stamp_file}" "${harlune_juce_stamp}")
+endif()
+
+get_property(harlune_juce_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(target IN LISTS harlune_juce_targets)
+    foreach(property IN ITEMS INTERFACE_SOURCES INTERFACE_INCLUDE_DIRECTORIES
+                              INTERFACE_JUCE_MODULE_SOURCES INTERFACE_JUCE_MODULE_HEADERS INTERFACE_JUCE_MODULE_PATH)
+        get_target_property(value ${target} ${property})
+        if(value)
+            string(REPLACE "${harlune_juce_installed}" "${harlune_juce_copy}" value "${value}")
+            set_target_properties(${target} PROPERTIES ${property} "${value}")
+        endif()
+    endforeach()
+endforeach()
+set(JUCE_MODULES_DIR "${harlune_juce_copy}")

@@ -1,0 +1,236 @@
+// Text that is not well-formed UTF-8, from outside: names in a folder, a
+// file's bytes, XML character references. The framework's strings, built
+// from a patched copy of its modules (cmake/juce-patches/), hold only
+// well-formed UTF-8 whatever bytes they are made from, so its own code (the
+// file dialogs' folder listings among it) never steps past a buffer; and the
+// instrument's own gate (processor/OutsideText.h) tells well-formed bytes
+// from the rest. Under AddressSanitizer a string that held such bytes makes
+// these tests stop with a report.
+
+#include "processor/OutsideText.h"
+#include "support/JuceGTest.h"
+#include "support/TempHome.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+using namespace harlune;
+using harlune::test::str;
+
+namespace
+{
+const std::string replacement = "\xef\xbf\xbd"; // U+FFFD
+
+bool isWellFormed (const juce::String& text)
+{
+    return isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** Malformed bytes, and what a string made from them holds: one U+FFFD for
+    each ill-formed piece. The long tail gives a buffer sized by decoding
+    something to write past. */
+struct Malformed
+{
+    const char* what;
+    std::string bytes;
+    std::string wellFormed;
+};
+
+const std::string tail (70, 'A');
+const std::string r = replacement;
+
+const Malformed malformed[] = {
+    { "overlong 0 (C0 80)", "note 60=6100\xc0\x80 " + tail, "note 60=6100" + r + r + " " + tail },
+    { "overlong 0 in three bytes", "x\xe0\x80\x80" + tail, "x" + r + r + r + tail },
+    { "overlong 0 in four bytes", "x\xf0\x80\x80\x80" + tail, "x" + r + r + r + r + tail },
+    { "stray continuation bytes", "A\x80\x81 pad" + tail, "A" + r + r + " pad" + tail },
+    { "a Windows code page name", "Na\xefve \x80\x81 pad.hrlprog", "Na" + r + "ve " + r + r + " pad.hrlprog" },
+    { "Latin-1", "caf\xe9.hrlprog", "caf" + r + ".hrlprog" },
+    { "FF", "\xff.hrlprog", r + ".hrlprog" },
+    { "a surrogate", "\xed\xa0\x80.hrlprog", r + r + r + ".hrlprog" },
+    { "beyond U+10FFFF", "\xf4\x90\x80\x80.hrlprog", r + r + r + r + ".hrlprog" },
+    { "cut off before the extension", "x\xe2\x82.hrlprog", "x" + r + ".hrlprog" },
+    { "cut off at the end", "end\xe2\x82", "end" + r },
+};
+
+/** Well-formed text, kept as it is: accents, CJK, a character beyond the
+    Basic Multilingual Plane. */
+const std::string wellFormedNames[] = { "Caf\xc3\xa9 \xc3\xa4rger.hrlprog", "\xe9\x9f\xb3\xe8\x89\xb2.hrlprog",
+                                        "\xf0\x9f\x8e\xb9 keys.hrlprog" };
+}
+
+TEST (WellFormedText, EveryStringMadeFromUtf8BytesHoldsWellFormedUtf8)
+{
+    // Each way the framework makes a string from UTF-8 bytes.
+    const std::pair<const char*, juce::String (*) (const std::string&)> makers[] = {
+        { "from a pointer", [] (const std::string& b) { return juce::String (juce::CharPointer_UTF8 (b.c_str())); } },
+        { "from a pointer, at most n characters",
+          [] (const std::string& b) { return juce::String (juce::CharPointer_UTF8 (b.c_str()), b.size()); } },
+        { "from start to end",
+          [] (const std::string& b)
+          { return juce::String (juce::CharPointer_UTF8 (b.c_str()), juce::CharPointer_UTF8 (b.c_str() + b.size())); } },
+        { "fromUTF8 with a size", [] (const std::string& b) { return juce::String::fromUTF8 (b.c_str(), (int) b.size()); } },
+        { "fromUTF8 to the end", [] (const std::string& b) { return juce::String::fromUTF8 (b.c_str()); } },
+        { "from a std::string", [] (const std::string& b) { return juce::String (b); } },
+        { "from a StringRef", [] (const std::string& b) { return juce::String (juce::StringRef (b.c_str())); } },
+        { "appended",
+          [] (const std::string& b)
+          {
+              juce::String appended;
+              appended += b.c_str();
+              return appended;
+          } },
+        { "substring of a path", [] (const std::string& b) { return juce::File ("/tmp/" + juce::String (b)).getFileName(); } },
+    };
+
+    for (const auto& [how, make] : makers)
+    {
+        for (const auto& m : malformed)
+        {
+            SCOPED_TRACE (std::string (how) + ": " + m.what);
+            const auto text = make (m.bytes);
+            EXPECT_TRUE (isWellFormed (text));
+            EXPECT_EQ (m.wellFormed, text.toStdString());
+        }
+
+        for (const auto& name : wellFormedNames)
+            EXPECT_EQ (name, make (name).toStdString()) << how;
+    }
+
+    // createStringFromData reads what the framework's check rejects as
+    // Windows-1252, what it accepts as UTF-8: well-formed either way.
+    for (const auto& m : malformed)
+        EXPECT_TRUE (isWellFormed (juce::String::createStringFromData (m.bytes.data(), (int) m.bytes.size()))) << m.what;
+}
+
+TEST (WellFormedText, ACodePointThatIsNoCharacterIsWrittenAsTheReplacementCharacter)
+{
+    for (const juce::juce_wchar c : { 0xd800, 0xdfff, 0x110000, 0x1fffff, 0x400000, (int) 0x80000000 })
+    {
+        const auto text = juce::String ("a") + juce::String::charToString (c) + "b";
+        EXPECT_EQ ("a" + replacement + "b", text.toStdString()) << std::hex << c;
+    }
+
+    // The framework's XML parser turns character references into such code
+    // points; U+400000 would have been F0 80 80 80, which reads back as 0.
+    const auto xml = juce::parseXML ("<a v=\"x&#x400000;&#x110000;&#xD800;&#x10FFFF;y\"/>");
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ ("x" + r + r + r + "\xf4\x8f\xbf\xbfy", xml->getStringAttribute ("v").toStdString());
+}
+
+namespace
+{
+/** A folder under the test's HOME holding a file for every malformed name
+    and every well-formed one, made from the raw bytes. */
+struct FolderOfNames
+{
+    FolderOfNames()
+    {
+        const auto path = scratch.folder.getFullPathName().toStdString() + "/";
+        for (const auto& m : malformed)
+            makeFile (path + m.bytes);
+        for (const auto& name : wellFormedNames)
+            makeFile (path + name);
+
+        ::mkdir ((path + "F\xc0\x80 folder").c_str(), 0755);
+        makeFile (path + "F\xc0\x80 folder/inside.hrlprog");
+    }
+
+    static void makeFile (const std::string& path)
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << path;
+        ::close (fd);
+    }
+
+    test::ScratchFolder scratch;
+};
+}
+
+TEST (WellFormedText, TheFrameworksFolderListingsGiveWellFormedNames)
+{
+    FolderOfNames names;
+    std::set<std::string> expected;
+    for (const auto& name : wellFormedNames)
+        expected.insert (name);
+
+    // The iterator and the wildcard test the file dialogs list folders with.
+    std::set<std::string> listed;
+    for (const auto& entry : juce::RangedDirectoryIterator (names.scratch.folder, true, "*.hrlprog"))
+    {
+        const auto name = entry.getFile().getFileName();
+        EXPECT_TRUE (isWellFormed (name));
+        EXPECT_TRUE (isWellFormed (entry.getFile().getFullPathName()));
+        listed.insert (name.toStdString());
+    }
+    for (const auto& name : expected)
+        EXPECT_EQ (1u, listed.count (name)) << name;
+
+    // The dialogs' own list, filled on a thread of its own.
+    juce::TimeSliceThread thread ("listing");
+    thread.startThread();
+    juce::WildcardFileFilter filter ("*.hrlprog", "*", "presets");
+    juce::DirectoryContentsList list (&filter, thread);
+    list.setDirectory (names.scratch.folder, true, true);
+    for (int i = 0; i < 500 && list.isStillLoading(); ++i)
+        juce::Thread::sleep (10);
+    ASSERT_FALSE (list.isStillLoading());
+
+    std::set<std::string> shown;
+    for (int i = 0; i < list.getNumFiles(); ++i)
+    {
+        const auto name = list.getFile (i).getFileName();
+        EXPECT_TRUE (isWellFormed (name));
+        shown.insert (name.toStdString());
+    }
+    for (const auto& name : expected)
+        EXPECT_EQ (1u, shown.count (name)) << name;
+
+    list.setDirectory ({}, false, false);
+    thread.stopThread (2000);
+}
+
+TEST (WellFormedText, TheGateTakesWellFormedUtf8Only)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        { "empty", "", true },
+        { "ASCII", "note 60=6100", true },
+        { "the edges of each length", "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", true },
+        { "around the surrogates", "\xed\x9f\xbf\xee\x80\x80", true },
+        { "a 0 byte", std::string ("a\0b", 3), false },
+        { "a lone surrogate", "\xed\xa0\x80", false },
+        { "C1, an overlong lead", "\xc1\xbf", false },
+        { "F5, beyond U+10FFFF", "\xf5\x80\x80\x80", false },
+        { "a lead byte alone at the end", "abc\xc3", false },
+        { "a lead byte before ASCII", "\xe2" "abc", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.wellFormed, isWellFormedUtf8 (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (c.wellFormed, textFromOutside (c.bytes.data(), c.bytes.size()).has_value());
+    }
+
+    for (const auto& m : malformed)
+        EXPECT_FALSE (textFromOutside (m.bytes.data(), m.bytes.size()).has_value()) << m.what;
+
+    for (const auto& name : wellFormedNames)
+        EXPECT_EQ (name, textFromOutside (name.data(), name.size())->toStdString());
+
+    // A byte-order mark is no part of the text.
+    const std::string marked = "\xef\xbb\xbf<qel/>";
+    EXPECT_EQ (str ("<qel/>"), *textFromOutside (marked.data(), marked.size()));
+}
