@@ -1,5 +1,7 @@
 #include "processor/OutsideFile.h"
 
+#include "processor/OutsideText.h"
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
 #include <fcntl.h>
@@ -78,7 +80,7 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
     if ((juce::int64) size > maxBytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (bytes.getData(), (int) size);
+    return textFromOutside (bytes.getData(), size);
 }
 
 #else
@@ -104,7 +106,7 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
     if ((juce::int64) bytes.getSize() > maxBytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    return textFromOutside (bytes.getData(), bytes.getSize());
 }
 
 #endif

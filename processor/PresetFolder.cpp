@@ -2,6 +2,7 @@
 
 #include "processor/FactoryBank.h"
 #include "processor/OutsideFile.h"
+#include "processor/OutsideText.h"
 #include "processor/ParameterIds.h"
 #include "processor/Settings.h"
 
@@ -73,9 +74,7 @@ namespace
         Kind kind;
     };
 
-    /** The bytes from begin to end as a text, as they are: the framework's
-        conversion of a whole text counts its characters before it copies
-        its bytes, and for a malformed name the two need not agree. */
+    /** The bytes from begin to end, well-formed UTF-8, as a text. */
     juce::String textOf (const char* begin, const char* end)
     {
         return juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
@@ -125,6 +124,14 @@ namespace
         {
             --namesLeft;
             const auto& entry = *it;
+
+            // A name that is no UTF-8 (one written in a Windows code page,
+            // say) is passed over: it has no text that names it again.
+            const auto& path = entry.path().native();
+            const auto nameStart = path.rfind (fs::path::preferred_separator) + 1;
+            if (! isWellFormedUtf8 (path.data() + nameStart, path.size() - nameStart))
+                continue;
+
             std::error_code kindError;
 
             auto kind = ListedEntry::file;
@@ -139,8 +146,7 @@ namespace
             }
 
             // The name with the separator before it, as it ends the path.
-            const auto& path = entry.path().native();
-            auto key = textOf (path.data() + path.rfind (fs::path::preferred_separator), path.data() + path.size());
+            auto key = textOf (path.data() + nameStart - 1, path.data() + path.size());
             if (kind != ListedEntry::file)
                 key += separator;
 

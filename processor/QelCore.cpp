@@ -1,12 +1,14 @@
 #include "processor/QelCore.h"
 
 #include "processor/OutsideFile.h"
+#include "processor/OutsideText.h"
 #include "processor/PresetFolder.h"
 #include "processor/StateXml.h"
 #include "processor/TuningFile.h"
 #include "processor/XmlGuard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace harlune
 {
@@ -393,16 +395,24 @@ void QelCore::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 void QelCore::setStateInformation (const void* data, int sizeInBytes)
 {
     // AudioProcessor::getXmlFromBinary, with the text checked before the
-    // parser sees it. Bytes that are no UTF-8 are read the way the framework
-    // reads a text file (as Windows-1252): taken as UTF-8, a character cut
-    // off at the end would make the parser step past the end of the text.
+    // parser sees it. The text ends at the length the chunk gives or at its
+    // terminating zero, and must be well-formed UTF-8, as every state this
+    // instrument writes is: any other is ignored like one that does not
+    // parse.
     std::unique_ptr<juce::XmlElement> state;
     if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == stateChunkMagic)
     {
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (length > 0)
-            state = parseOutsideXml (juce::String::createStringFromData (static_cast<const char*> (data) + 8,
-                                                                         juce::jmin (sizeInBytes - 8, length)));
+        {
+            const auto* text = static_cast<const char*> (data) + 8;
+            auto size = (size_t) juce::jmin (sizeInBytes - 8, length);
+            if (const auto* zero = std::memchr (text, 0, size))
+                size = (size_t) (static_cast<const char*> (zero) - text);
+
+            if (const auto stateText = textFromOutside (text, size))
+                state = parseOutsideXml (*stateText);
+        }
     }
 
     restoreStateFromXml (state.get(), {});

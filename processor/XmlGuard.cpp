@@ -1,6 +1,7 @@
 #include "processor/XmlGuard.h"
 
 #include <cstring>
+#include <vector>
 
 namespace harlune
 {
@@ -10,15 +11,28 @@ namespace
     using juce::CharacterFunctions;
     using juce::CharPointer_ASCII;
 
+    /** A numeric character reference that names no character: where its
+        digits stand in the text (byte offsets), and whether they are hex. */
+    struct BadReference
+    {
+        size_t digitsStart, digitsEnd;
+        bool hex;
+    };
+
     /** Walks a text the way juce::XmlDocument reads it (header, start tags,
         attributes, entities, comments, CDATA, text, end tags), step for
-        step, but keeps only how deeply the parser would be nested. Where the
-        parser recurses this walk loops, so it needs no stack of its own. */
+        step, but keeps only how deeply the parser would be nested and where
+        it would read a character reference that names no character. Where
+        the parser recurses this walk loops, so it needs no stack of its own. */
     class NestingProbe
     {
     public:
         NestingProbe (juce::String::CharPointerType text, int limit) : input (text),
+                                                                       textStart (text.getAddress()),
                                                                        maxDepth (limit) {}
+
+        /** Filled by isSafe(), in the order they stand in the text. */
+        std::vector<BadReference> badReferences;
 
         bool isSafe()
         {
@@ -231,9 +245,15 @@ namespace
                     // with '<' as elements, nested inside this one.
                     if (entity.startsWithChar ('<') && entity[1] != 0)
                     {
+                        // The entity's name is a copy of the text's bytes
+                        // from entityStart on.
                         const auto oldInput = input;
                         const auto oldOutOfData = outOfData;
+                        const auto oldTextStart = textStart;
+                        const auto oldTextOffset = textOffset;
+                        textOffset = entityStart;
                         input = entity.getCharPointer();
+                        textStart = input.getAddress();
                         outOfData = false;
 
                         for (;;)
@@ -247,6 +267,8 @@ namespace
 
                         input = oldInput;
                         outOfData = oldOutOfData;
+                        textStart = oldTextStart;
+                        textOffset = oldTextOffset;
                     }
                     continue;
                 }
@@ -317,7 +339,9 @@ namespace
 
         /** Steps over an entity reference as the parser does. Gives the
             name of an unknown entity (which the parser substitutes for it)
-            and refuses the text where the parser would read beyond its end. */
+            and refuses the text where the parser would read beyond its end.
+            Notes a numeric reference whose value the parser would take for a
+            character although it is none. */
         bool readEntity (juce::String& unknownName)
         {
             ++input;
@@ -335,35 +359,47 @@ namespace
             if (*input == '#')
             {
                 ++input;
+                juce::int64 charCode = 0;
 
                 if (*input == 'x' || *input == 'X')
                 {
                     ++input;
+                    const auto digitsStart = offset();
                     for (int numChars = 0; input[0] != ';'; ++input)
-                        if (CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
+                    {
+                        const auto hexValue = CharacterFunctions::getHexDigitValue (input[0]);
+                        if (hexValue < 0 || ++numChars > 8)
                             break;
+                        charCode = (charCode << 4) | hexValue;
+                    }
 
                     // The parser steps over the character that ended the
                     // number, even when that is the end of the text.
                     if (*input == 0)
                         return false;
+                    noteIfNoCharacter (charCode, { digitsStart, offset(), true });
                     ++input;
                 }
                 else if (input[0] >= '0' && input[0] <= '9')
                 {
+                    const auto digitsStart = offset();
                     for (int numChars = 0;; ++input)
                     {
-                        if (input[0] == 0)
-                            return true;
-                        if (input[0] == ';' || ++numChars > 12)
+                        const auto c = input[0];
+                        if (c == 0)
+                            return true; // the parser adds nothing
+                        if (c == ';' || ++numChars > 12)
                             break;
+                        charCode = charCode * 10 + ((int) c - '0');
                     }
+                    noteIfNoCharacter (charCode, { digitsStart, offset(), false });
                     ++input;
                 }
 
                 return true;
             }
 
+            entityStart = offset();
             const auto nameStart = input;
             const auto closingSemiColon = input.indexOf ((juce::juce_wchar) ';');
             if (closingSemiColon < 0)
@@ -375,6 +411,23 @@ namespace
             input += closingSemiColon + 1;
             unknownName = juce::String (nameStart, (size_t) closingSemiColon);
             return true;
+        }
+
+        /** Where the walk stands, in bytes from the start of the text. */
+        size_t offset() const noexcept
+        {
+            return textOffset + (size_t) (input.getAddress() - textStart);
+        }
+
+        /** The parser adds the reference's value, cut to the 32 bits of a
+            juce_wchar, as a character. 0, a surrogate and anything beyond
+            U+10FFFF are none: 0 would vanish, and the framework's strings
+            would take the others for broken text. */
+        void noteIfNoCharacter (juce::int64 charCode, BadReference reference)
+        {
+            const auto c = (juce::uint32) (juce::uint64) charCode;
+            if (c == 0 || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+                badReferences.push_back (reference);
         }
 
         void skipNextWhiteSpace()
@@ -456,9 +509,33 @@ namespace
         }
 
         juce::String::CharPointerType input;
+        const char* textStart;  // of the text the walk is in
+        size_t textOffset = 0;  // of that text in the whole text
+        size_t entityStart = 0; // of the last unknown entity's name
         const int maxDepth;
         bool outOfData = false;
     };
+
+    /** The text with the digits of every bad reference replaced by those of
+        U+FFFD, as many as the parser reads at most, so that it reads
+        exactly as much of the text as before, ending character included. */
+    juce::String withReplacementCharacters (const juce::String& text, const std::vector<BadReference>& references)
+    {
+        const auto* bytes = text.toRawUTF8();
+        const auto piece = [bytes] (size_t from, size_t to)
+        {
+            return juce::String (juce::CharPointer_UTF8 (bytes + from), juce::CharPointer_UTF8 (bytes + to));
+        };
+
+        juce::String result;
+        size_t done = 0;
+        for (const auto& reference : references)
+        {
+            result << piece (done, reference.digitsStart) << (reference.hex ? "0000FFFD" : "000000065533");
+            done = reference.digitsEnd;
+        }
+        return result + piece (done, (size_t) text.getNumBytesAsUTF8());
+    }
 }
 
 bool isSafeToParseXml (const juce::String& text, int maxDepth)
@@ -468,10 +545,17 @@ bool isSafeToParseXml (const juce::String& text, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text)
 {
-    if (! isSafeToParseXml (text))
+    NestingProbe probe (text.getCharPointer(), 256);
+    if (! probe.isSafe())
         return {};
 
-    return juce::parseXML (text);
+    if (probe.badReferences.empty())
+        return juce::parseXML (text);
+
+    // Such a reference falls back like any other bad value: it reads as
+    // U+FFFD, which no value this instrument reads takes for a number, a
+    // path or a switch.
+    return juce::parseXML (withReplacementCharacters (text, probe.badReferences));
 }
 
 } // namespace harlune

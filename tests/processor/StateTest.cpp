@@ -371,31 +371,36 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
     }
 }
 
-// A host chunk holds UTF-8 when this instrument wrote it. Other bytes read as
-// the framework reads a text file (Windows-1252); a multi-byte character cut
-// off at the end must not make the parser read past the text (the
-// AddressSanitizer build of this test catches that).
-TEST_F (StateTest, TextThatIsNoUtf8ReadsAsAFileWithThoseBytesWould)
+// A host chunk holds UTF-8 when this instrument wrote it. Its text ends at
+// the chunk's terminating zero, whether the length counts it or not; a text
+// that is not UTF-8 (a Windows code page, a character cut off at the end) is
+// ignored like one that does not parse.
+TEST_F (StateTest, AChunksTextEndsAtItsZeroAndIsReadOnlyAsUtf8)
 {
-    const auto rawChunk = [] (const std::string& text)
+    const auto rawChunk = [] (const std::string& text, int extraLength)
     {
         juce::MemoryOutputStream out;
         out.writeInt (0x21324356);
-        out.writeInt ((int) text.size() + 1);
+        out.writeInt ((int) text.size() + extraLength);
         out.write (text.data(), text.size());
         out.writeByte (0);
         return out.getMemoryBlock();
     };
 
+    const std::string program = "<qel><programs><program programname=\"Caf\xc3\xa9\" volume=\"0.9\"/></programs></qel>";
     struct Case
     {
         const char* what;
         std::string text;
-        const char* name;
+        int extraLength;
+        bool read;
     };
     const Case cases[] = {
-        { "a Windows-1252 name", "<qel><programs><program programname=\"Caf\xe9\" volume=\"0.9\"/></programs></qel>", "Caf\xc3\xa9" },
-        { "a character cut off at the end", "<qel><programs><program programname=\"Pad\" volume=\"0.9\"/></programs></qel>\xe2\x82", "Pad" },
+        { "the length without the zero", program, 0, true },
+        { "the length with the zero", program, 1, true },
+        { "a length beyond the chunk", program, 1000, true },
+        { "a Windows-1252 name", "<qel><programs><program programname=\"Caf\xe9\" volume=\"0.9\"/></programs></qel>", 1, false },
+        { "a character cut off at the end", program + "\xe2\x82", 1, false },
     };
 
     for (const auto& c : cases)
@@ -404,9 +409,9 @@ TEST_F (StateTest, TextThatIsNoUtf8ReadsAsAFileWithThoseBytesWould)
         set (ParameterIds::volume, 0.3f);
         core->changeProgramName (0, "Kept");
 
-        restoreHostState (rawChunk (c.text));
+        restoreHostState (rawChunk (c.text, c.extraLength));
 
-        EXPECT_FLOAT_EQ (0.9f, value (ParameterIds::volume));
-        EXPECT_EQ (str (c.name), core->getCurrentProgramName());
+        EXPECT_FLOAT_EQ (c.read ? 0.9f : 0.3f, value (ParameterIds::volume));
+        EXPECT_EQ (c.read ? str ("Caf\xc3\xa9") : str ("Kept"), core->getCurrentProgramName());
     }
 }

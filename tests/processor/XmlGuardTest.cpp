@@ -129,3 +129,76 @@ TEST (XmlGuard, FollowsTheParsersReadingOfDamagedMarkup)
 
     EXPECT_GT (parsedTexts, 1000);
 }
+
+// A numeric character reference that names no character (0, a surrogate,
+// anything beyond U+10FFFF, as the parser cuts it to 32 bits) reads as
+// U+FFFD, wherever it stands and however it ends, and leaves the rest of the
+// text read as before.
+TEST (XmlGuard, AReferenceThatNamesNoCharacterReadsAsTheReplacementCharacter)
+{
+    const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+    struct Case
+    {
+        const char* text;
+        const char* attribute; // of the root; the rest is the root's text
+        const char* content;
+    };
+    const Case cases[] = {
+        { "<a v=\"x&#0;y\"/>", "x#y", "" },
+        { "<a v=\"&#x0;&#x00000000;\"/>", "##", "" },
+        { "<a v=\"&#4294967296;\"/>", "#", "" }, // 0 in 32 bits
+        { "<a v=\"&#x400000;\">t&#x110000;u&#xD800;&#57343;</a>", "#", "t#u##" },
+        { "<a v=\"&#xFFFFFFFF;&#x10FFFF;&#65;\"/>", "#\xf4\x8f\xbf\xbf"
+                                                    "A",
+          "" },
+        { "<a v=\"&#x400000\" w=\"/>", "# w=", "" },           // the quote ends the number, and is read with it
+        { "<a v=\"p\">&#x4000000000;</a>", "p", "#0;" },       // the ninth digit ends it
+        { "<a v=\"p\">&#1234567890123;</a>", "p", "#;" },      // the thirteenth character ends it
+        { "<a v=\"p\">&<b w=\"&#x110000 \"/>;</a>", "p", "" }, // inside an entity's name, read as an element
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto parsed = parseOutsideXml (juce::CharPointer_UTF8 (c.text));
+        ASSERT_NE (nullptr, parsed);
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (c.attribute)).replace ("#", replacement), parsed->getStringAttribute ("v"));
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (c.content)).replace ("#", replacement), parsed->getAllSubText());
+    }
+
+    const auto nestedEntity = parseOutsideXml ("<a v=\"p\">&<b w=\"&#x110000 \"/>;</a>");
+    ASSERT_NE (nullptr, nestedEntity->getChildByName ("b"));
+    EXPECT_EQ (replacement, nestedEntity->getChildByName ("b")->getStringAttribute ("w"));
+
+    // Beside damaged markup of every kind: whatever the parser makes of a
+    // text, the guard's reading is the same. (Where a reference names no
+    // character, the framework's strings write U+FFFD too, but for 0, which
+    // the framework drops: U+FFFD aside, the two read alike.)
+    const char* const pieces[] = { "<a>", "</a>", "<b x='1'>", "<c/>", "<", ">", "/>", "\"", "'", "=", "x", " ", "&", ";",
+                                   "&<a>", "&<b><c/>", "<d y=\"", "\">", "</d>", "&#x110000;", "&#x400000", "&#55296;",
+                                   "&#x123456789;", "&#12345678901234;", "&#xD800", "&#1", "0", "9", "f" };
+    juce::Random random (23);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        juce::String text ("<qel>");
+        for (int n = random.nextInt (40); --n >= 0;)
+            text << pieces[random.nextInt ((int) std::size (pieces))];
+        text << "</qel>";
+
+        if (! isSafeToParseXml (text, 1000))
+            continue;
+
+        const auto framework = juce::parseXML (text);
+        const auto guarded = parseOutsideXml (text);
+        ASSERT_EQ (framework == nullptr, guarded == nullptr) << text;
+        if (framework == nullptr)
+            continue;
+
+        ++compared;
+        const auto withoutReplacements = [] (const juce::XmlElement& e)
+        { return e.toString().replace ("&#65533;", {}); };
+        EXPECT_EQ (withoutReplacements (*framework), withoutReplacements (*guarded)) << text;
+    }
+    EXPECT_GT (compared, 1000);
+}
