@@ -1,15 +1,16 @@
-# HARLUNE_SANITIZE=address|thread|undefined builds every target of this tree
-# with that sanitizer: our code, the JUCE module code compiled into the
-# plug-in's shared code (so ThreadSanitizer sees JUCE's locks too), the tests.
-# A sanitizer tree is for running tests: its plug-ins load only into hosts
-# built with the same sanitizer.
+# HARLUNE_SANITIZE builds every target of this tree with one or more
+# sanitizers: address, thread or undefined, or address and undefined
+# together ("address,undefined"). It covers our code, the JUCE module code
+# compiled into the plug-in's shared code (so ThreadSanitizer sees JUCE's
+# locks too) and the tests. A sanitizer tree is for running tests: its
+# plug-ins load only into hosts built with the same sanitizers.
 
-set(HARLUNE_SANITIZE "" CACHE STRING "Build everything with this sanitizer: address, thread, undefined, or empty")
-set_property(CACHE HARLUNE_SANITIZE PROPERTY STRINGS "" address thread undefined)
+set(HARLUNE_SANITIZE "" CACHE STRING "Build everything with these sanitizers: address, thread, undefined, address,undefined, or empty")
+set_property(CACHE HARLUNE_SANITIZE PROPERTY STRINGS "" address thread undefined "address,undefined")
 
 if(HARLUNE_SANITIZE)
-    if(NOT HARLUNE_SANITIZE MATCHES "^(address|thread|undefined)$")
-        message(FATAL_ERROR "HARLUNE_SANITIZE must be address, thread, undefined or empty, not '${HARLUNE_SANITIZE}'")
+    if(NOT HARLUNE_SANITIZE MATCHES "^(address|thread|undefined|address,undefined|undefined,address)$")
+        message(FATAL_ERROR "HARLUNE_SANITIZE must be address, thread, undefined, address,undefined or empty, not '${HARLUNE_SANITIZE}'")
     endif()
 
     # Readable stacks; and a report of undefined behaviour ends the run like

@@ -1,5 +1,6 @@
 #include "editor/QelComponent.h"
 
+#include "engine/NumberText.h"
 #include "processor/ParameterIds.h"
 #include "processor/QelCore.h"
 
@@ -29,7 +30,8 @@ QelComponent::QelComponent (QelCore& core)
     lookAndFeel.setColour (juce::Label::textColourId, juce::Colour (0x99a0a0a0));
 
     settings = core.getSettings();
-    const float zoom = zoomForStoredScale (settings->getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+    const auto& stored = settings->getUserSettings();
+    const float zoom = zoomForStoredScale (stored.containsKey (ParameterIds::scale) ? readNumber (stored.getValue (ParameterIds::scale)) : 1.0);
 
     // resized() places the resizer, so it must exist before the first size.
     resizer = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);

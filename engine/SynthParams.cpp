@@ -1,5 +1,7 @@
 #include "engine/SynthParams.h"
 
+#include "engine/NumberText.h"
+
 namespace harlune
 {
 
@@ -42,7 +44,7 @@ void SynthParams::readTuningTableXml (const juce::XmlElement& programElement) no
         // A pitch outside the table's range ("nan", 1e8, a negative pitch)
         // would break the voices that play the note or could never be heard:
         // the note keeps its equal-tempered pitch, as for a missing value.
-        const auto tuning = (float) child->getDoubleAttribute ("tuning", (double) note);
+        const auto tuning = (float) numberAttribute (*child, "tuning", (double) note);
         tuningTable[note] = isTuningInRange (tuning) ? tuning : (float) note;
         ++note;
     }

@@ -1,5 +1,7 @@
 #include "engine/VoiceTuning.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
 
 namespace harlune
@@ -81,7 +83,7 @@ void VoiceTuningList::readXml (const juce::XmlElement& programElement) noexcept
         // is held to the trimmer's travel, and "nan" reads as the centre.
         const auto raw = [child] (const char* name)
         {
-            const auto value = (float) child->getDoubleAttribute (name, 0.5);
+            const auto value = (float) numberAttribute (*child, name, 0.5);
             return std::isnan (value) ? 0.5f : juce::jlimit (0.0f, 1.0f, value);
         };
 

@@ -1,5 +1,7 @@
 #include "processor/ParameterStore.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
 #include <type_traits>
 
@@ -65,6 +67,8 @@ ParameterStore::ParameterStore (juce::AudioProcessor& owner)
         const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
                                     .withLabel ({})
                                     .withStringFromValueFunction (row.valueToText)
+                                    .withValueFromStringFunction ([] (const juce::String& text)
+                                                                  { return (float) readNumber (text); })
                                     .withAutomatable (true)
                                     .withDiscrete (false)
                                     .withBoolean (false)

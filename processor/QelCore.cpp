@@ -1,5 +1,6 @@
 #include "processor/QelCore.h"
 
+#include "engine/NumberText.h"
 #include "processor/OutsideFile.h"
 #include "processor/OutsideText.h"
 #include "processor/PresetFolder.h"
@@ -338,7 +339,7 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
 
     if (xml != nullptr && xml->hasTagName ("qel"))
     {
-        const auto version = (float) xml->getDoubleAttribute ("version", 1.0);
+        const auto version = (float) numberAttribute (*xml, "version", 1.0);
 
         if (const auto* programs = xml->getChildByName ("programs"))
         {

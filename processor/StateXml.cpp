@@ -1,5 +1,7 @@
 #include "processor/StateXml.h"
 
+#include "engine/NumberText.h"
+
 #include <cmath>
 
 namespace harlune
@@ -112,7 +114,7 @@ void restoreProgram (const juce::XmlElement& program, ParameterStore& store, flo
         // parameter itself.)
         const auto read = [&program, &rule] (float valueWhenAbsent)
         {
-            const auto v = (float) program.getDoubleAttribute (rule.identifier, (double) valueWhenAbsent);
+            const auto v = (float) numberAttribute (program, rule.identifier, (double) valueWhenAbsent);
             return std::isnan (v) ? 0.0f : v;
         };
 

@@ -1,5 +1,6 @@
 #include "processor/TuningFile.h"
 
+#include "engine/NumberText.h"
 #include "processor/OutsideFile.h"
 
 #include <optional>
@@ -81,7 +82,9 @@ TuningTable parseTunText (const juce::String& text)
 
         juce::StringArray parts;
         parts.addTokens (line.replace ("note", {}).trim(), "=", {});
-        if (parts.size() < 2 || ! startsWithNumber (parts[1], true))
+        // A value whose exponent the framework's parser cannot take is no
+        // number either.
+        if (parts.size() < 2 || ! startsWithNumber (parts[1], true) || ! canParseNumber (parts[1]))
             continue;
 
         const auto note = noteNumberOf (parts[0], (int) table.size());

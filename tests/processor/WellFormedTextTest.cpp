@@ -69,16 +69,22 @@ TEST (WellFormedText, EveryStringMadeFromUtf8BytesHoldsWellFormedUtf8)
 {
     // Each way the framework makes a string from UTF-8 bytes.
     const std::pair<const char*, juce::String (*) (const std::string&)> makers[] = {
-        { "from a pointer", [] (const std::string& b) { return juce::String (juce::CharPointer_UTF8 (b.c_str())); } },
+        { "from a pointer", [] (const std::string& b)
+          { return juce::String (juce::CharPointer_UTF8 (b.c_str())); } },
         { "from a pointer, at most n characters",
-          [] (const std::string& b) { return juce::String (juce::CharPointer_UTF8 (b.c_str()), b.size()); } },
+          [] (const std::string& b)
+          { return juce::String (juce::CharPointer_UTF8 (b.c_str()), b.size()); } },
         { "from start to end",
           [] (const std::string& b)
           { return juce::String (juce::CharPointer_UTF8 (b.c_str()), juce::CharPointer_UTF8 (b.c_str() + b.size())); } },
-        { "fromUTF8 with a size", [] (const std::string& b) { return juce::String::fromUTF8 (b.c_str(), (int) b.size()); } },
-        { "fromUTF8 to the end", [] (const std::string& b) { return juce::String::fromUTF8 (b.c_str()); } },
-        { "from a std::string", [] (const std::string& b) { return juce::String (b); } },
-        { "from a StringRef", [] (const std::string& b) { return juce::String (juce::StringRef (b.c_str())); } },
+        { "fromUTF8 with a size", [] (const std::string& b)
+          { return juce::String::fromUTF8 (b.c_str(), (int) b.size()); } },
+        { "fromUTF8 to the end", [] (const std::string& b)
+          { return juce::String::fromUTF8 (b.c_str()); } },
+        { "from a std::string", [] (const std::string& b)
+          { return juce::String (b); } },
+        { "from a StringRef", [] (const std::string& b)
+          { return juce::String (juce::StringRef (b.c_str())); } },
         { "appended",
           [] (const std::string& b)
           {
@@ -86,7 +92,8 @@ TEST (WellFormedText, EveryStringMadeFromUtf8BytesHoldsWellFormedUtf8)
               appended += b.c_str();
               return appended;
           } },
-        { "substring of a path", [] (const std::string& b) { return juce::File ("/tmp/" + juce::String (b)).getFileName(); } },
+        { "substring of a path", [] (const std::string& b)
+          { return juce::File ("/tmp/" + juce::String (b)).getFileName(); } },
     };
 
     for (const auto& [how, make] : makers)
@@ -214,7 +221,9 @@ TEST (WellFormedText, TheGateTakesWellFormedUtf8Only)
         { "C1, an overlong lead", "\xc1\xbf", false },
         { "F5, beyond U+10FFFF", "\xf5\x80\x80\x80", false },
         { "a lead byte alone at the end", "abc\xc3", false },
-        { "a lead byte before ASCII", "\xe2" "abc", false },
+        { "a lead byte before ASCII", "\xe2"
+                                      "abc",
+          false },
     };
 
     for (const auto& c : cases)
