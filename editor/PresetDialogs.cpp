@@ -1,10 +1,79 @@
 #include "editor/PresetDialogs.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace harlune
 {
 
 namespace
 {
+    /** The full path of an executable file called name in one of PATH's
+        folders, or nothing. Only absolute folders count: a relative one would
+        be looked up in whatever folder the host was started from. */
+    std::string findOnPath (const char* name)
+    {
+        const char* path = std::getenv ("PATH");
+        if (path == nullptr)
+            return {};
+
+        for (std::string_view rest (path);;)
+        {
+            const auto colon = rest.find (':');
+            const auto folder = rest.substr (0, colon);
+
+            if (! folder.empty() && folder.front() == '/')
+            {
+                auto candidate = std::string (folder) + "/" + name;
+                struct stat info;
+                if (stat (candidate.c_str(), &info) == 0 && S_ISREG (info.st_mode) && access (candidate.c_str(), X_OK) == 0)
+                    return candidate;
+            }
+
+            if (colon == std::string_view::npos)
+                return {};
+            rest.remove_prefix (colon + 1);
+        }
+    }
+
+    /** Opens the folder with the desktop's opener. Its path goes to the opener
+        as an argument of its own, so no shell reads anything in it. */
+    void openWithDesktop (const juce::File& folder)
+    {
+        const auto opener = findOnPath ("xdg-open");
+        if (opener.empty() || ! folder.exists())
+            return;
+
+        // Everything the children need is made here: after fork, in a host
+        // with many threads, only async-signal-safe calls are allowed.
+        auto path = folder.getFullPathName().toStdString();
+        char* const argv[] = { const_cast<char*> (opener.c_str()), path.data(), nullptr };
+
+        // The opener runs in a grandchild in a session of its own. Its parent
+        // ends at once, so the host waits only a moment and keeps no zombie;
+        // init adopts and reaps the opener.
+        const auto child = fork();
+        if (child == 0)
+        {
+            if (fork() == 0)
+            {
+                setsid();
+                execv (argv[0], argv);
+                _exit (127);
+            }
+            _exit (0);
+        }
+
+        if (child > 0)
+            while (waitpid (child, nullptr, 0) < 0 && errno == EINTR)
+            {
+            }
+    }
 
     class SystemPresetDialogs final : public PresetDialogs
     {
@@ -44,7 +113,7 @@ namespace
 
         void showFolder (const juce::File& folder) override
         {
-            folder.startAsProcess();
+            openWithDesktop (folder);
         }
 
     private:
