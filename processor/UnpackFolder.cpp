@@ -189,6 +189,22 @@ namespace
         return ! to.exists() && ::rename (source, target) == 0;
     }
 
+    /** Waits until everything written into the file system that holds the
+        folder open as folderFd is on the disk: one wait for the whole bank,
+        where one per file would be hundreds (each a turn of the platter on a
+        spinning disk). It waits for what other programs have written to that
+        file system too, which a first start can afford. */
+    bool makeDurable (int folderFd)
+    {
+#if JUCE_LINUX
+        return ::syncfs (folderFd) == 0;
+#else
+        // Not built here; sync() may return before the writes are done.
+        juce::ignoreUnused (folderFd);
+        ::sync();
+        return true;
+#endif
+    }
 }
 
 UnpackFolder::UnpackFolder (const juce::File& presetFolderToFill)
@@ -234,7 +250,10 @@ UnpackFolder::~UnpackFolder()
 
 bool UnpackFolder::moveIntoPlace()
 {
-    moved = isReady() && moveFolderWithoutReplacing (folder, presetFolder);
+    // Once renamed, the folder must never hold a preset that a crash left
+    // empty; the rename itself may be lost in one, and then the next start
+    // unpacks again and removes this folder.
+    moved = isReady() && makeDurable (fd) && moveFolderWithoutReplacing (folder, presetFolder);
     return moved;
 }
 

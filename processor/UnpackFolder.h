@@ -43,8 +43,9 @@ public:
     bool isReady() const noexcept { return fd >= 0; }
     const juce::File& getFolder() const noexcept { return folder; }
 
-    /** Renames the folder to the preset folder in one step, unless something
-        stands there already. False when it was not moved. */
+    /** Makes what was written into the folder durable, then renames it to the
+        preset folder in one step, unless something stands there already.
+        False when it was not moved. */
     bool moveIntoPlace();
 
 private:
