@@ -4,7 +4,9 @@
 // holds for the instance once it is built (or for the parsed bank). The walk
 // for the default program is part of every construction; the bank is parsed
 // and unpacked only on a first start, which a host's plug-in scan waits for;
-// a preset load is what every arrow click and program change costs.
+// a preset load is what every arrow click and program change costs. Every
+// construction also looks beside the preset folder for what an unpack that
+// died left behind.
 
 #include "processor/PresetFolder.h"
 #include "processor/QelCore.h"
@@ -39,6 +41,32 @@ static void processorConstruction (benchmark::State& state)
     state.counters["heapBytes"] = (double) heapBytes;
 }
 BENCHMARK (processorConstruction)->Unit (benchmark::kMillisecond);
+
+static void processorConstructionBesideManyFiles (benchmark::State& state)
+{
+    // The presets moved into a folder that holds many other files (a sample
+    // library): every start looks through the presets' parent for unpack
+    // folders left behind, as far as its bound.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto samples = home.getChildFile ("Samples");
+    for (int i = 0; i < (int) state.range (0); ++i)
+        samples.getChildFile ("sample " + juce::String (i) + ".wav").create();
+    {
+        harlune::QelCore first;
+        first.setPresetFolder (samples);
+    }
+
+    for (auto _ : state)
+    {
+        auto core = std::make_unique<harlune::QelCore>();
+        benchmark::DoNotOptimize (core.get());
+    }
+
+    // Back to the default presets location for what runs next.
+    home.getChildFile (".config").deleteRecursively();
+    samples.deleteRecursively();
+}
+BENCHMARK (processorConstructionBesideManyFiles)->Arg (20000)->Unit (benchmark::kMillisecond);
 
 static void presetFolderWalkForTheDefaultProgram (benchmark::State& state)
 {

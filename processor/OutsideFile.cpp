@@ -137,10 +137,55 @@ namespace
     }
 }
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+
+namespace
+{
+    bool writeNewFile (const char* path, const char* data, size_t size)
+    {
+        // Never written through a link, nor into a file that is open
+        // elsewhere: something of that name is replaced by a new file.
+        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::open (path, flags, 0644);
+        if (fd < 0 && errno == EEXIST && ::unlink (path) == 0)
+            fd = ::open (path, flags, 0644);
+        if (fd < 0)
+            return false;
+
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break; // a full disk, a file size limit
+            data += written;
+            size -= (size_t) written;
+        }
+
+        // close() can report a write that failed late, on a network share.
+        return ::close (fd) == 0 && size == 0;
+    }
+}
+
+bool writeTextFile (const juce::File& file, const juce::String& text, const char* newLine)
+{
+    // The bytes the framework's stream writes, without its flush: that
+    // waits for the disk, and a caller that writes many files makes them
+    // durable at once, or not at all.
+    juce::MemoryOutputStream bytes;
+    return bytes.writeText (text, false, false, newLine)
+           && writeNewFile (file.getFullPathName().toRawUTF8(), static_cast<const char*> (bytes.getData()), bytes.getDataSize());
+}
+
+#else
+
 bool writeTextFile (const juce::File& file, const juce::String& text, const char* newLine)
 {
     return writeText (file, text, newLine, false);
 }
+
+#endif
 
 bool replaceFileWithText (const juce::File& file, const juce::String& text, const char* newLine)
 {

@@ -35,10 +35,12 @@ bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
     unreadable, a folder, a pipe, a device, too large, no UTF-8 text). */
 std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
 
-/** Writes text into file as UTF-8 without a byte-order mark, each line
-    feed written as newLine (as it stands when newLine is null), creating
-    the file or emptying it first. False unless every byte landed (a
-    read-only folder, a full disk, a file size limit). */
+/** Writes text into a new file as UTF-8 without a byte-order mark, each line
+    feed written as newLine (as it stands when newLine is null). Whatever
+    stood under the name (a file, a link) is removed first, never written
+    through. False unless every byte landed (a read-only folder, a full disk,
+    a file size limit). Does not wait for the disk: a caller that needs the
+    file to survive a crash makes it durable itself. */
 bool writeTextFile (const juce::File& file, const juce::String& text, const char* newLine);
 
 /** writeTextFile into a new file beside file, made durable, that then takes

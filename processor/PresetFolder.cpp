@@ -5,6 +5,7 @@
 #include "processor/OutsideText.h"
 #include "processor/ParameterIds.h"
 #include "processor/Settings.h"
+#include "processor/UnpackFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -341,61 +342,38 @@ bool writePresetFile (const juce::File& file, const juce::XmlElement& root)
 }
 
 //==============================================================================
-namespace
+bool writeBank (const juce::XmlElement& bank, const juce::File& folder)
 {
-    /** Writes the bank's programs into folder as preset files, one folder per
-        category. False at the first folder or file that cannot be written
-        whole. */
-    bool writeBank (const juce::XmlElement& bank, const juce::File& folder)
-    {
-        // Every preset file repeats the bank's root and its other children
-        // (the MIDI map) around its one program.
-        juce::XmlElement fileTemplate (bank);
-        if (auto* programs = fileTemplate.getChildByName ("programs"))
-            fileTemplate.removeChildElement (programs, true);
+    // Every preset file repeats the bank's root and its other children
+    // (the MIDI map) around its one program.
+    juce::XmlElement fileTemplate (bank);
+    if (auto* programs = fileTemplate.getChildByName ("programs"))
+        fileTemplate.removeChildElement (programs, true);
 
-        const auto* programs = bank.getChildByName ("programs");
-        if (programs == nullptr)
-            return true;
-
-        for (const auto* program : programs->getChildIterator())
-        {
-            const auto name = program->getStringAttribute ("programname", "Not Saved");
-            const auto category = program->getStringAttribute ("category", "Not Saved")
-                                      .replaceCharacter ('\\', juce::File::getSeparatorChar());
-
-            const auto categoryFolder = folder.getChildFile (category);
-            const auto file = categoryFolder.getChildFile (name + ".hrlprog");
-
-            // Only ever write inside the folder being filled.
-            if (! file.isAChildOf (folder))
-                continue;
-
-            juce::XmlElement root (fileTemplate);
-            root.createNewChildElement ("programs")->addChildElement (new juce::XmlElement (*program));
-            if (! categoryFolder.createDirectory() || ! writeTextFile (file, presetFileText (root), "\r\n"))
-                return false;
-        }
-
+    const auto* programs = bank.getChildByName ("programs");
+    if (programs == nullptr)
         return true;
+
+    for (const auto* program : programs->getChildIterator())
+    {
+        const auto name = program->getStringAttribute ("programname", "Not Saved");
+        const auto category = program->getStringAttribute ("category", "Not Saved")
+                                  .replaceCharacter ('\\', juce::File::getSeparatorChar());
+
+        const auto categoryFolder = folder.getChildFile (category);
+        const auto file = categoryFolder.getChildFile (name + ".hrlprog");
+
+        // Only ever write inside the folder being filled.
+        if (! file.isAChildOf (folder))
+            continue;
+
+        juce::XmlElement root (fileTemplate);
+        root.createNewChildElement ("programs")->addChildElement (new juce::XmlElement (*program));
+        if (! categoryFolder.createDirectory() || ! writeTextFile (file, presetFileText (root), "\r\n"))
+            return false;
     }
 
-    /** Renames the folder from to to, unless something stands at to already:
-        rename() alone would replace an empty folder there. */
-    bool moveFolderWithoutReplacing (const juce::File& from, const juce::File& to)
-    {
-        const auto* source = from.getFullPathName().toRawUTF8();
-        const auto* target = to.getFullPathName().toRawUTF8();
-#if JUCE_LINUX
-        if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-#endif
-        // Where the file system cannot refuse to replace, a folder that
-        // appears in between is replaced only if it is empty.
-        return ! to.exists() && ::rename (source, target) == 0;
-    }
+    return true;
 }
 
 void Settings::unpackBankToFolder (const juce::XmlElement& bank)
@@ -410,14 +388,13 @@ void Settings::unpackBankToFolder (const juce::XmlElement& bank)
     // start that cannot write it all (a full disk) leaves no preset folder
     // behind, so that a later one tries again. Of two instances that unpack
     // at once, the one that moves its folder in first wins; the other
-    // discards its copy.
-    const auto parent = presetFolder.getParentDirectory();
-    const auto unpacking = parent.getChildFile ("." + presetFolder.getFileName() + "-unpacking-" + juce::Uuid().toString());
-    if (! parent.createDirectory() || ! unpacking.createDirectory())
+    // discards its copy. A folder that is not moved goes with unpacking.
+    if (! presetFolder.getParentDirectory().createDirectory())
         return;
 
-    if (! writeBank (bank, unpacking) || ! moveFolderWithoutReplacing (unpacking, presetFolder))
-        unpacking.deleteRecursively();
+    UnpackFolder unpacking (presetFolder);
+    if (unpacking.isReady() && writeBank (bank, unpacking.getFolder()))
+        unpacking.moveIntoPlace();
 }
 
 void Settings::setPresetFolder (const juce::File& folder, const juce::XmlElement& bank)

@@ -30,6 +30,11 @@ constexpr int maxPresetFolderDepth = 8;
 /** The factory bank, parsed. */
 std::unique_ptr<juce::XmlElement> parseFactoryBank();
 
+/** Writes the bank's programs into folder as preset files, one folder per
+    category, as an unpack fills its folder. False at the first folder or
+    file that cannot be written whole. */
+bool writeBank (const juce::XmlElement& bank, const juce::File& folder);
+
 /** Whether a file is a preset file by its name: ".hrlprog" in any letter
     case, as on the file systems presets are shared with, so a preset saved
     as "Pad.HRLPROG" is listed, stepped to and shown in the menu alike. */

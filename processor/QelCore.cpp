@@ -6,6 +6,7 @@
 #include "processor/PresetFolder.h"
 #include "processor/StateXml.h"
 #include "processor/TuningFile.h"
+#include "processor/UnpackFolder.h"
 #include "processor/XmlGuard.h"
 
 #include <algorithm>
@@ -51,9 +52,15 @@ QelCore::QelCore()
     engine = std::make_unique<SynthEngine> (engineSampleRate, midiOut.get(), parameters.get(), getCallbackLock());
     syncSourceWatch = std::make_unique<SyncSourceWatch> (*engine);
 
+    // An unpack cut short (a plug-in scan that timed out, a crash) leaves its
+    // folder beside the preset folder, also when another instance has filled
+    // the preset folder since.
+    const juce::File presetFolder (getPresetFolder());
+    removeAbandonedUnpackFolders (presetFolder);
+
     // The bank is parsed only to fill a preset folder that is not there yet:
     // on every other start that would be most of what construction costs.
-    if (! juce::File (getPresetFolder()).exists())
+    if (! presetFolder.exists())
         if (auto bank = parseFactoryBank())
             settings.unpackBankToFolder (*bank);
 

@@ -2,6 +2,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/QelCore.h"
 #include "processor/Settings.h"
+#include "processor/UnpackFolder.h"
 #include "support/HostileFiles.h"
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace harlune;
 using harlune::test::str;
@@ -409,4 +412,163 @@ TEST_F (PresetFolderTest, InstancesStartingTogetherFindTheWholeBankOrNone)
 
     // The copies that came second are gone.
     EXPECT_EQ (str ("presets"), entriesOf (folder.getParentDirectory()));
+}
+
+//==============================================================================
+// An unpack cut short (a plug-in scan that timed out, a crash) leaves its
+// folder behind; a later start removes it, but never the folder of an unpack
+// that is still writing.
+
+namespace
+{
+/** A bank of many small programs, so that unpacking it takes long enough to
+    be cut short part way. */
+std::unique_ptr<juce::XmlElement> aBankThatTakesLong()
+{
+    auto bank = std::make_unique<juce::XmlElement> ("qel");
+    auto* programs = bank->createNewChildElement ("programs");
+    for (int i = 0; i < 20000; ++i)
+    {
+        auto* program = programs->createNewChildElement ("program");
+        program->setAttribute ("programname", "Program " + juce::String (i));
+        program->setAttribute ("category", "Many\\" + juce::String (i % 20));
+    }
+    return bank;
+}
+
+/** The unpack folders in folder. */
+juce::Array<juce::File> unpackFoldersIn (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".presets-unpacking-*", juce::File::findDirectories))
+        found.add (entry.getFile());
+    return found;
+}
+
+/** Unpacks bank in a child process and kills that (SIGKILL, as a host stops
+    a plug-in scan that takes too long) once the unpack has begun writing.
+    True when it died part way, leaving its folder. */
+::testing::AssertionResult killAnUnpackPartWay (const juce::XmlElement& bank, const juce::File& presetFolder)
+{
+    const auto home = presetFolder.getParentDirectory();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return ::testing::AssertionFailure() << "no child process";
+
+    if (child == 0)
+    {
+        Settings settings;
+        settings.unpackBankToFolder (bank);
+        ::_exit (0);
+    }
+
+    const auto hasBegunWriting = [&home]
+    {
+        const auto folders = unpackFoldersIn (home);
+        return ! folders.isEmpty() && folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
+    };
+    for (int i = 0; i < 20000 && ! hasBegunWriting(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ::kill (child, SIGKILL);
+    int status = 0;
+    ::waitpid (child, &status, 0);
+
+    if (! WIFSIGNALED (status) || presetFolder.exists())
+        return ::testing::AssertionFailure() << "the unpack was not cut short";
+    if (unpackFoldersIn (home).size() != 1)
+        return ::testing::AssertionFailure() << "no unpack folder left: " << entriesOf (home);
+    return ::testing::AssertionSuccess();
+}
+}
+
+TEST_F (PresetFolderTest, AStartRemovesTheFolderOfAnUnpackThatWasKilled)
+{
+    const auto bank = parseFactoryBank();
+    const auto slowBank = aBankThatTakesLong();
+    const auto folder = defaultPresetFolder();
+    const auto home = folder.getParentDirectory();
+
+    // The folder goes also when another instance has unpacked the bank since.
+    for (const bool filledSince : { false, true })
+    {
+        SCOPED_TRACE (filledSince ? "the preset folder was filled since" : "no preset folder yet");
+        test::wipeUserData();
+        ASSERT_TRUE (home.createDirectory());
+
+        ASSERT_TRUE (killAnUnpackPartWay (*slowBank, folder));
+        if (filledSince)
+        {
+            Settings settings;
+            settings.unpackBankToFolder (*bank);
+        }
+
+        {
+            QelCore core;
+        }
+        EXPECT_EQ (str ("presets"), entriesOf (home));
+        EXPECT_TRUE (holdsTheWholeBank (folder));
+    }
+}
+
+TEST_F (PresetFolderTest, AStartLeavesTheFolderOfAnUnpackStillWritingAndFollowsNoLink)
+{
+    const auto bank = parseFactoryBank();
+    const auto folder = defaultPresetFolder();
+    const auto home = folder.getParentDirectory();
+
+    // Half the bank, for the unpack that is still writing when the start comes.
+    juce::XmlElement half (*bank);
+    auto* programs = half.getChildByName ("programs");
+    while (programs->getNumChildElements() > 179)
+        programs->removeChildElement (programs->getChildElement (179), true);
+
+    // Links from what a dead unpack left, and one in its place, lead out.
+    test::ScratchFolder scratch;
+    const auto mine = scratch.folder.getChildFile ("Mine").getChildFile ("Own.hrlprog");
+    ASSERT_TRUE (mine.create());
+    ASSERT_TRUE (mine.replaceWithText ("mine"));
+    const auto linkLikeOne = home.getChildFile (".presets-unpacking-ffffffffffffffffffffffffffffffff");
+
+    for (const bool presetFolderThere : { false, true })
+    {
+        SCOPED_TRACE (presetFolderThere ? "the preset folder is there" : "no preset folder yet");
+        test::wipeUserData();
+        if (presetFolderThere)
+        {
+            Settings settings;
+            settings.unpackBankToFolder (*bank);
+        }
+
+        const auto dead = home.getChildFile (".presets-unpacking-0123456789abcdef0123456789abcdef");
+        ASSERT_TRUE (dead.getChildFile ("Pads").getChildFile ("Glass.hrlprog").create());
+        ASSERT_TRUE (mine.createSymbolicLink (dead.getChildFile ("Pads").getChildFile ("Own.hrlprog"), true));
+        ASSERT_TRUE (mine.getParentDirectory().createSymbolicLink (dead.getChildFile ("Mine"), true));
+        ASSERT_TRUE (mine.getParentDirectory().createSymbolicLink (linkLikeOne, true));
+
+        {
+            UnpackFolder writing (folder);
+            ASSERT_TRUE (writing.isReady());
+            ASSERT_TRUE (writeBank (half, writing.getFolder()));
+
+            {
+                QelCore core;
+            }
+
+            EXPECT_FALSE (dead.exists());
+            EXPECT_EQ (179, listPresetFiles (writing.getFolder().getFullPathName()).size());
+
+            // The unpack goes on and ends as any other: its folder is moved
+            // in, or discarded when a preset folder is there already.
+            EXPECT_TRUE (writeBank (*bank, writing.getFolder()));
+            EXPECT_TRUE (holdsTheWholeBank (writing.getFolder()));
+            EXPECT_FALSE (writing.moveIntoPlace());
+        }
+
+        EXPECT_EQ (str ("mine"), mine.loadFileAsString());
+        EXPECT_TRUE (linkLikeOne.isSymbolicLink());
+        EXPECT_EQ (linkLikeOne.getFileName() + ", presets", entriesOf (home));
+        EXPECT_TRUE (holdsTheWholeBank (folder));
+        ASSERT_TRUE (linkLikeOne.deleteFile());
+    }
 }
