@@ -45,9 +45,12 @@ double readNumber (const juce::String& text) noexcept
 
 double numberAttribute (const juce::XmlElement& element, juce::StringRef name, double whenAbsent) noexcept
 {
-    if (! element.hasAttribute (name))
+    // One search of the attributes; only an empty value needs a second, to
+    // tell it from a missing one.
+    const auto& value = element.getStringAttribute (name);
+    if (value.isEmpty() && ! element.hasAttribute (name))
         return whenAbsent;
-    return readNumber (element.getStringAttribute (name));
+    return readNumber (value);
 }
 
 } // namespace harlune

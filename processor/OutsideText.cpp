@@ -1,5 +1,7 @@
 #include "processor/OutsideText.h"
 
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace harlune
@@ -67,7 +69,20 @@ bool isWellFormedUtf8 (const char* bytes, size_t size) noexcept
 
     while (s < end)
     {
-        // Plain ASCII, the bulk of every file, a byte at a time.
+        // Plain ASCII, the bulk of every file, eight bytes at a time: no
+        // byte with its top bit set, none that is 0.
+        if (end - s >= 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, s, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x8080808080808080;
+            if (((word | ((word - ones) & ~word)) & tops) == 0)
+            {
+                s += 8;
+                continue;
+            }
+        }
+
         if (*s != 0 && *s < 0x80)
         {
             ++s;
