@@ -14,11 +14,8 @@
 #include "processor/Settings.h"
 #include "processor/TuningFile.h"
 #include "support/CoreFixture.h"
+#include "support/HostileFiles.h"
 #include "support/JuceGTest.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -57,18 +54,6 @@ const std::string cjk = "\xe9\x9f\xb3\xe8\x89\xb2";
 const std::string replacement = "\xef\xbf\xbd";
 
 juce::String text (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
-
-/** Writes bytes into a file at a path given as bytes, folders included. */
-void writeBytes (const std::string& path, const std::string& bytes)
-{
-    for (auto slash = path.find ('/', 1); slash != std::string::npos; slash = path.find ('/', slash + 1))
-        ::mkdir (path.substr (0, slash).c_str(), 0755);
-
-    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE (fd, 0) << path;
-    ASSERT_EQ ((ssize_t) bytes.size(), ::write (fd, bytes.data(), bytes.size()));
-    ::close (fd);
-}
 
 std::string presetText (const std::string& attributes)
 {
@@ -122,7 +107,7 @@ TEST_F (HostileTextTest, EveryWalkOfThePresetTreeSkipsNamesThatAreNoUtf8)
     std::set<std::string> expectedFiles, expectedNames, expectedFolders;
     const auto add = [&] (const std::string& relative, bool listed)
     {
-        writeBytes (root + relative, presetText ("volume=\"0.7\""));
+        test::writeRawFile (root + relative, presetText ("volume=\"0.7\""));
         if (! listed)
             return;
 
@@ -141,7 +126,7 @@ TEST_F (HostileTextTest, EveryWalkOfThePresetTreeSkipsNamesThatAreNoUtf8)
         add ("N" + h.text + " pad.hrlprog", h.reference);
         add ("F" + h.text + "/inside " + h.what + ".hrlprog", h.reference);
         if (! h.reference)
-            writeBytes (root + "F" + h.text + "/default.hrlprog", presetText ("volume=\"0.1\""));
+            test::writeRawFile (root + "F" + h.text + "/default.hrlprog", presetText ("volume=\"0.1\""));
     }
 
     const auto files = listPresetFiles (*core);
@@ -177,7 +162,7 @@ TEST_F (HostileTextTest, ATuningFileThatIsNoUtf8GivesStandardTuning)
     const auto tuningOf = [&] (const std::string& fileText)
     {
         const auto path = scratch.folder.getFullPathName().toStdString() + "/scale.tun";
-        writeBytes (path, fileText);
+        test::writeRawFile (path, fileText);
         loadTunFile (juce::File (path), &params, lock);
         return params.tuningTable[60];
     };
@@ -197,13 +182,13 @@ TEST_F (HostileTextTest, ASettingsValueThatIsNoTextFallsBackAsABadValueDoes)
     const auto settingsFile = test::settingsFolder().getChildFile ("QEL-Harlune.xml").getFullPathName().toStdString();
     const auto home = juce::File ("~").getFullPathName().toStdString();
     const auto existingFolder = home + "/" + accented + " " + cjk;
-    writeBytes (existingFolder + "/scale.tun", "[Tuning]\nnote 60=6100\n");
+    test::writeRawFile (existingFolder + "/scale.tun", "[Tuning]\nnote 60=6100\n");
 
     // What an instance makes of a settings file: the preset folder, where
     // the tuning dialog opens, the zoom and the two switches.
     const auto effective = [&] (const std::string& values)
     {
-        writeBytes (settingsFile, settingsText (values));
+        test::writeRawFile (settingsFile, settingsText (values));
         Settings settings;
         return settings.getPresetFolder() + "|" + settings.getTuningDirectory() + "|"
                + juce::String (settings.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0)) + "|"
@@ -255,7 +240,7 @@ TEST_F (HostileTextTest, APresetOrStateThatIsNoUtf8IsRefusedAndABadReferenceFall
 
     const auto loadPreset = [&] (const std::string& attributes)
     {
-        writeBytes (presetPath, presetText (attributes));
+        test::writeRawFile (presetPath, presetText (attributes));
         set (ParameterIds::volume, 0.2f);
         set (ParameterIds::filtercutoff, 0.6f);
         core->loadPresetFile (juce::File (text (presetPath)));

@@ -8,14 +8,11 @@
 // these tests stop with a report.
 
 #include "processor/OutsideText.h"
+#include "support/HostileFiles.h"
 #include "support/JuceGTest.h"
 #include "support/TempHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -141,19 +138,10 @@ struct FolderOfNames
     {
         const auto path = scratch.folder.getFullPathName().toStdString() + "/";
         for (const auto& m : malformed)
-            makeFile (path + m.bytes);
+            test::writeRawFile (path + m.bytes, {});
         for (const auto& name : wellFormedNames)
-            makeFile (path + name);
-
-        ::mkdir ((path + "F\xc0\x80 folder").c_str(), 0755);
-        makeFile (path + "F\xc0\x80 folder/inside.hrlprog");
-    }
-
-    static void makeFile (const std::string& path)
-    {
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE (fd, 0) << path;
-        ::close (fd);
+            test::writeRawFile (path + name, {});
+        test::writeRawFile (path + "F\xc0\x80 folder/inside.hrlprog", {});
     }
 
     test::ScratchFolder scratch;

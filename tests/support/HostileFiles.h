@@ -5,6 +5,7 @@
 // tests' own folders, and run on a thread with a deadline, since the faults
 // they catch are hangs and crashes.
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -13,7 +14,9 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +34,24 @@ inline bool makePipe (const juce::File& file)
 inline bool makeEndlessLink (const juce::File& file)
 {
     return file.getParentDirectory().createDirectory() && juce::File ("/dev/zero").createSymbolicLink (file, true);
+}
+
+/** Writes bytes into a file at a path given as bytes, the folders on its way
+    included: names that no juce::File can hold, such as ones that are not
+    UTF-8. */
+inline void writeRawFile (const std::string& path, const std::string& bytes)
+{
+    for (auto slash = path.find ('/', 1); slash != std::string::npos; slash = path.find ('/', slash + 1))
+        ::mkdir (path.substr (0, slash).c_str(), 0755);
+
+    const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        ADD_FAILURE() << "cannot write " << path;
+        return;
+    }
+    EXPECT_EQ ((ssize_t) bytes.size(), ::write (fd, bytes.data(), bytes.size())) << path;
+    ::close (fd);
 }
 
 /** A regular file of the given size that takes no room on the disk. */

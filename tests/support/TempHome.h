@@ -5,8 +5,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
+
 namespace harlune::test
 {
+
+/** Removes a folder and everything in it, by the bytes of the names: the
+    framework's own removal cannot name a file whose name is not UTF-8,
+    which some tests make. Links are removed, not followed. */
+inline void removeTree (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+}
 
 /** An empty folder under the test's HOME, removed again by the destructor. */
 struct ScratchFolder
@@ -17,7 +28,7 @@ struct ScratchFolder
         folder.createDirectory();
     }
 
-    ~ScratchFolder() { folder.deleteRecursively(); }
+    ~ScratchFolder() { removeTree (folder); }
 
     juce::File folder;
 };
@@ -32,7 +43,7 @@ inline juce::File settingsFolder()
     process left behind. */
 inline void wipeUserData()
 {
-    settingsFolder().deleteRecursively();
+    removeTree (settingsFolder());
 }
 
 } // namespace harlune::test
