@@ -83,12 +83,6 @@ bool isWellFormedUtf8 (const char* bytes, size_t size) noexcept
             }
         }
 
-        if (*s != 0 && *s < 0x80)
-        {
-            ++s;
-            continue;
-        }
-
         const auto length = wellFormedLength (s, end);
         if (length == 0)
             return false;

@@ -55,12 +55,12 @@ QelCore::QelCore()
     // An unpack cut short (a plug-in scan that timed out, a crash) leaves its
     // folder beside the preset folder, also when another instance has filled
     // the preset folder since.
-    const juce::File presetFolder (getPresetFolder());
-    removeAbandonedUnpackFolders (presetFolder);
+    const auto presetFolder = getPresetFolder();
+    removeAbandonedUnpackFolders (juce::File (presetFolder));
 
     // The bank is parsed only to fill a preset folder that is not there yet:
     // on every other start that would be most of what construction costs.
-    if (! presetFolder.exists())
+    if (! juce::File (presetFolder).exists())
         if (auto bank = parseFactoryBank())
             settings.unpackBankToFolder (*bank);
 
@@ -68,7 +68,7 @@ QelCore::QelCore()
     if (juce::AudioProcessorParameter* learn = parameters->parametersById[ParameterIds::midilearn])
         learn->setValue (0.0f);
 
-    if (const auto defaultProgram = findDefaultProgramFile (getPresetFolder()); defaultProgram != juce::File())
+    if (const auto defaultProgram = findDefaultProgramFile (presetFolder); defaultProgram != juce::File())
         loadPresetFile (defaultProgram);
 
     lastBpm = -1.0f;

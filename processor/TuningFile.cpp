@@ -10,17 +10,16 @@ namespace harlune
 
 namespace
 {
-    /** Whether text starts with a number, after any white space: a sign or
-        none, then a digit or, where a fraction may stand, a '.' and a digit.
-        Whatever follows the number is tolerated ("6900.0 cents"). The
-        framework reads text that is no number as 0, which would tune a note
-        to pitch 0 (8 Hz) or retune note 0. */
-    bool startsWithNumber (const juce::String& text, bool fraction)
+    /** Whether a value starts with a number, after any white space: a sign
+        or none, then a digit, or a '.' and a digit. Whatever follows the
+        number is tolerated ("6900.0 cents"). The framework reads text that
+        is no number as 0, which would tune a note to pitch 0 (8 Hz). */
+    bool startsWithNumber (const juce::String& text)
     {
         auto c = text.getCharPointer().findEndOfWhitespace();
         if (*c == '+' || *c == '-')
             ++c;
-        if (fraction && *c == '.')
+        if (*c == '.')
             ++c;
         return c.isDigit();
     }
@@ -84,7 +83,7 @@ TuningTable parseTunText (const juce::String& text)
         parts.addTokens (line.replace ("note", {}).trim(), "=", {});
         // A value whose exponent the framework's parser cannot take is no
         // number either.
-        if (parts.size() < 2 || ! startsWithNumber (parts[1], true) || ! canParseNumber (parts[1]))
+        if (parts.size() < 2 || ! startsWithNumber (parts[1]) || ! canParseNumber (parts[1]))
             continue;
 
         const auto note = noteNumberOf (parts[0], (int) table.size());
