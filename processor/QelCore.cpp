@@ -10,6 +10,7 @@
 #include "processor/XmlGuard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace harlune
@@ -21,14 +22,33 @@ namespace
     // writes them.
     constexpr juce::uint32 stateChunkMagic = 0x21324356;
 
-    /** Whether a tempo the host reports is one a host offers: hosts' tempo
-        fields go from 1 to 999 BPM. Anything else (0, negative, not a
-        number, infinite, absurdly large or small) counts as no tempo at
-        all: an infinite one would make the arpeggiator step on every
+    /** Whether a tempo the host reports is one a host offers: every host's
+        tempo field lies within 1 to 1000 BPM. Anything else (0, negative,
+        not a number, infinite, absurdly large or small) counts as no tempo
+        at all: an infinite one would make the arpeggiator step on every
         sample and flood MIDI out. */
     bool isHostTempo (double bpm) noexcept
     {
         return bpm >= 1.0 && bpm <= 1000.0; // false for NaN
+    }
+
+    /** Whether a song position in quarter notes is one a host's timeline
+        reaches: a billion quarter notes last almost two years at 1000 BPM.
+        Past that (1e308, infinite, not a number) the arpeggiator's phase
+        would be no number, and it would step on every sample. Negative
+        positions are real: a count-in before the song's start. */
+    bool isHostSongPosition (double ppq) noexcept
+    {
+        return std::abs (ppq) <= 1.0e9; // false for NaN
+    }
+
+    /** Whether a time signature is one a host offers; the engine aligns to
+        none that is not. */
+    bool isHostTimeSignature (const juce::AudioPlayHead::TimeSignature& signature) noexcept
+    {
+        constexpr int largest = 1024; // far past any host's
+        return signature.numerator >= 1 && signature.numerator <= largest && signature.denominator >= 1
+               && signature.denominator <= largest;
     }
 }
 
@@ -146,20 +166,20 @@ void QelCore::followHost() noexcept
 
     if (params.hostSync && positionInfo.getIsPlaying())
     {
-        // A host that reports no time signature or position gives the clock
-        // nothing to align to; the engine then takes only the tempo.
+        // A host that reports no time signature or position, or one no host
+        // gives, gives the clock nothing to align to; the engine then takes
+        // only the tempo. The engine uses nothing else of the position.
         HostPosition host;
         host.bpm = *bpm;
         host.isPlaying = true;
-        if (const auto signature = positionInfo.getTimeSignature())
+        const auto signature = positionInfo.getTimeSignature();
+        const auto ppq = positionInfo.getPpqPosition();
+        if (signature.hasValue() && isHostTimeSignature (*signature) && ppq.hasValue() && isHostSongPosition (*ppq))
         {
             host.timeSigNumerator = signature->numerator;
             host.timeSigDenominator = signature->denominator;
-        }
-        if (const auto ppq = positionInfo.getPpqPosition())
             host.ppqPosition = *ppq;
-        else
-            host.timeSigNumerator = host.timeSigDenominator = 0;
+        }
 
         engine->setHostPosition (host);
     }

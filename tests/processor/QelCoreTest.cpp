@@ -913,6 +913,12 @@ TEST_F (QelCoreTempoTest, WithHostSyncWhileTheHostPlaysTheEngineTakesTheWholePos
     EXPECT_EQ (140.0f, params().bpm);
     EXPECT_EQ (140.0, arpClock().getBpm());
     EXPECT_NEAR (0.2, arpClock().getPhase(), 1.0e-9); // 2.3 quarters = 9.2 sixteenths
+
+    // A count-in before the song's start is a position too.
+    playing.setPpqPosition (-1.7); // -6.8 sixteenths
+    head.position = playing;
+    run ({});
+    EXPECT_NEAR (0.2, arpClock().getPhase(), 1.0e-9);
     EXPECT_NEAR (lfoRateAt (140.0), engine().getLfo().getRateHz(), 1.0e-9);
 
     // Host sync did not count as a tempo handed over: once the host stops,
@@ -963,18 +969,26 @@ TEST_F (QelCoreTempoTest, WithoutAUsableTempoNothingChanges)
     EXPECT_EQ (120.0f, params().bpm);
 }
 
-TEST_F (QelCoreTempoTest, AReportedTempoNoHostOffersFloodsNoMidiOut)
+namespace
 {
-    // The arpeggiator at its fastest division follows the host.
-    set (ParameterIds::arpenabled, 1.0f);
-    set (ParameterIds::hostsync, 1.0f);
-    set (ParameterIds::arprate, 1.0f);
-    run ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 0 }, { juce::MidiMessage::noteOn (1, 64, 1.0f), 0 } });
+/** The arpeggiator at its fastest division, following the host with two
+    notes held. */
+struct QelCoreHostSyncFloodTest : QelCoreTempoTest
+{
+    void SetUp() override
+    {
+        QelCoreTempoTest::SetUp();
+        set (ParameterIds::arpenabled, 1.0f);
+        set (ParameterIds::hostsync, 1.0f);
+        set (ParameterIds::arprate, 1.0f);
+        run ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 0 }, { juce::MidiMessage::noteOn (1, 64, 1.0f), 0 } });
+    }
 
-    // The host's position moves on block by block, at 120 BPM where the
-    // tempo it reports is none.
-    double ppq = 0.0;
-    const auto eventsInASecond = [this, &ppq] (double bpm)
+    /** The MIDI out events of a second in which the host plays in 4/4 and
+        reports bpm, its position moving on block by block at that tempo
+        (at 120 BPM where bpm is no tempo), each position first passed
+        through report. */
+    size_t eventsInASecond (double bpm, const std::function<void (juce::AudioPlayHead::PositionInfo&)>& report = {})
     {
         const double quartersPerBlock = blockSize / sampleRate * (bpm >= 1.0 && bpm <= 1000.0 ? bpm : 120.0) / 60.0;
         size_t count = 0;
@@ -983,13 +997,21 @@ TEST_F (QelCoreTempoTest, AReportedTempoNoHostOffersFloodsNoMidiOut)
             auto position = hostAt (bpm, true);
             position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
             position.setPpqPosition (ppq);
+            if (report)
+                report (position);
             head.position = position;
             ppq += quartersPerBlock;
             count += eventsOf (run ({})).size();
         }
         return count;
-    };
+    }
 
+    double ppq = 0.0;
+};
+}
+
+TEST_F (QelCoreHostSyncFloodTest, AReportedTempoNoHostOffersFloodsNoMidiOut)
+{
     // What the fastest tempo a host offers gives: a step on every 64th note.
     const auto fastest = eventsInASecond (999.0);
     EXPECT_GT (fastest, 0u);
@@ -1000,6 +1022,41 @@ TEST_F (QelCoreTempoTest, AReportedTempoNoHostOffersFloodsNoMidiOut)
         SCOPED_TRACE (bpm);
         eventsInASecond (120.0); // the tempo the engine holds meanwhile
         EXPECT_LE (eventsInASecond (bpm), fastest);
+    }
+}
+
+TEST_F (QelCoreHostSyncFloodTest, ASongPositionOrTimeSignatureNoHostGivesFloodsNoMidiOut)
+{
+    using Report = std::function<void (juce::AudioPlayHead::PositionInfo&)>;
+    const auto at = [] (double quarters) -> Report
+    { return [quarters] (auto& position)
+      { position.setPpqPosition (quarters); }; };
+    const auto signed4 = [] (int numerator, int denominator) -> Report
+    { return [=] (auto& position)
+      { position.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator }); }; };
+
+    const auto fastest = eventsInASecond (999.0);
+    const auto steady = eventsInASecond (120.0);
+    EXPECT_GT (steady, 0u);
+
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, Report> cases[] = {
+        { "position no number", at (std::numeric_limits<double>::quiet_NaN()) },
+        { "position infinite", at (infinity) },
+        { "position minus infinite", at (-infinity) },
+        { "position 1e308", at (1.0e308) },
+        { "position -1e308", at (-1.0e308) },
+        { "position 1e300", at (1.0e300) },
+        { "position 1e17", at (1.0e17) },
+        { "numerator past every host's", signed4 (std::numeric_limits<int>::max(), 4) },
+        { "denominator past every host's", signed4 (4, std::numeric_limits<int>::max()) },
+        { "negative numerator", signed4 (-4, 4) },
+    };
+
+    for (const auto& [name, report] : cases)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_LE (eventsInASecond (120.0, report), fastest);
     }
 }
 
