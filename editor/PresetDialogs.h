@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace harlune
 {
@@ -49,5 +50,12 @@ public:
 
 /** The system's own dialogs, alert window and file browser. */
 std::unique_ptr<PresetDialogs> createSystemPresetDialogs();
+
+/** The full path of an executable file called name in one of PATH's folders,
+    or in the system's default path (/bin:/usr/bin) when PATH is unset; empty
+    when there is none. Only absolute folders count: a relative one would be
+    looked up in whatever folder the host was started from. The system's file
+    browser is started through the one found for "xdg-open". */
+std::string findExecutable (const char* name);
 
 } // namespace harlune

@@ -68,9 +68,14 @@ TEST (EditorConcurrency, MenuCommandsAndVoiceTuningKnobsWhileTheProcessorRenders
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         } });
 
-    // The message thread: the menu's direct writes and the knobs.
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
-    for (int round = 0; juce::Time::getMillisecondCounter() < end; ++round)
+    // The message thread: the menu's direct writes and the knobs, for 3
+    // seconds and on until the other two threads have had more than ten
+    // turns each (a loaded machine, or a sanitizer, may give them fewer in
+    // that time).
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto elapsed = [start]
+    { return juce::Time::getMillisecondCounter() - start; };
+    for (int round = 0; elapsed() < 3000 || ((blocks.load() <= 10 || restores.load() <= 10) && elapsed() < 60000); ++round)
     {
         chooser.menuItemChosen (PresetMenuState::deleteMidiMappingId);
         chooser.menuItemChosen (PresetMenuState::resetTuningId);

@@ -91,19 +91,4 @@ inline void drag (juce::Component& component, juce::Point<float> from, juce::Poi
     component.mouseUp (mouseEvent (component, to, from, {}));
 }
 
-/** Runs the message loop until done() holds or timeoutMs have passed;
-    returns done(). */
-inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-    {
-        dispatchPendingMessages();
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    return done();
-}
-
 } // namespace harlune::test

@@ -80,17 +80,34 @@ namespace
         test::dispatchPendingMessages();
     }
 
-    /** Runs the message loop until the button goes dark; the milliseconds that took.
-    The framework's timer thread ticks at least every 100 ms and counts a new
-    countdown from its last tick, so a 200 ms timer may fire up to 100 ms
-    early: only coarse lower bounds are checked. */
-    juce::uint32 millisecondsUntilDark (juce::Button& button)
+    /* The flash is timed against timers of the test's own, not the clock.
+       The framework's timer thread takes the same elapsed time off every
+       running timer at each of its ticks, and a timer's countdown starts
+       whole when it is started or restarted; the message thread calls the
+       timers that have run out in the order of what they have left. So of
+       two timers the one with less left always runs out first, however late
+       the timer thread ticks or the messages are delivered, while the clock
+       promises nothing on a loaded machine: a tick that comes late takes
+       time that passed before a timer started off it too. */
+
+    /** A timer that runs out once. */
+    struct OneShot final : juce::Timer
     {
-        const auto start = juce::Time::getMillisecondCounter();
-        EXPECT_TRUE (test::runMessagesUntil ([&]
-                                             { return ! button.getToggleState(); }));
-        return juce::Time::getMillisecondCounter() - start;
-    }
+        ~OneShot() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            stopTimer();
+            ranOut = true;
+            if (onRunOut)
+                onRunOut();
+        }
+
+        std::function<void()> onRunOut;
+        bool ranOut = false;
+    };
+
+    constexpr int flash = MomentaryButton::flashMilliseconds;
 
     TEST (MomentaryFlash, ClickLightsTheButtonAndTheFlashEndsUnannounced)
     {
@@ -101,13 +118,29 @@ namespace
             auto& button = watched.button;
             auto& heard = watched.heard;
 
+            // The flash outlasts a timer 1 ms shorter started before the
+            // click and ends before one 1 ms longer started after it.
+            OneShot shorter, longer;
+            bool litWhenShorterRanOut = false, litWhenLongerRanOut = true;
+            shorter.onRunOut = [&]
+            { litWhenShorterRanOut = button->getToggleState(); };
+            longer.onRunOut = [&]
+            { litWhenLongerRanOut = button->getToggleState(); };
+
+            shorter.startTimer (flash - 1);
             click (*button);
+            longer.startTimer (flash + 1);
+
             EXPECT_TRUE (button->getToggleState());
             EXPECT_EQ (heard.statesAtClick, std::vector<bool> { true });
-            EXPECT_EQ (button->getTimerInterval(), 200);
+            EXPECT_EQ (button->getTimerInterval(), flash);
             const auto messagesAtClick = heard.stateMessages;
 
-            EXPECT_GE (millisecondsUntilDark (*button), 90u);
+            ASSERT_TRUE (test::runMessagesUntil ([&]
+                                                 { return shorter.ranOut && longer.ranOut; }));
+            EXPECT_TRUE (litWhenShorterRanOut);
+            EXPECT_FALSE (litWhenLongerRanOut);
+            EXPECT_FALSE (button->getToggleState());
             EXPECT_FALSE (button->isTimerRunning());
             EXPECT_EQ (heard.statesAtClick.size(), 1u);
             EXPECT_EQ (heard.stateMessages, messagesAtClick);
@@ -119,20 +152,52 @@ namespace
         for (const auto& kind : kinds)
         {
             SCOPED_TRACE (kind.name);
-            Watched watched (kind, true);
-            auto& button = watched.button;
-            auto& heard = watched.heard;
 
-            click (*button);
-            // 180 ms into the flash the second click: without a fresh start the
-            // flash would end within about 20 ms of it.
-            juce::Thread::sleep (180);
-            click (*button);
+            // A reference timer 1 ms longer than the flash, started after the
+            // first click, runs out after that click's flash would have
+            // ended, and before a flash started again at least 2 ms later.
+            // An attempt counts only when the second click came inside the
+            // first flash, which a message thread held up for some 100 ms
+            // can miss: a timer 1 ms shorter started before the first click
+            // must still be running then.
+            bool decided = false;
+            for (int attempt = 0; attempt < 10 && ! decided; ++attempt)
+            {
+                Watched watched (kind, true);
+                auto& button = watched.button;
+                auto& heard = watched.heard;
 
-            EXPECT_TRUE (button->getToggleState());
-            EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, true }));
-            EXPECT_GE (millisecondsUntilDark (*button), 60u);
-            EXPECT_EQ (heard.statesAtClick.size(), 2u);
+                OneShot shorter, reference, twoMilliseconds;
+                size_t clicksWhenShorterRanOut = 0;
+                bool litWhenReferenceRanOut = false;
+                shorter.onRunOut = [&]
+                { clicksWhenShorterRanOut = heard.statesAtClick.size(); };
+                reference.onRunOut = [&]
+                { litWhenReferenceRanOut = button->getToggleState(); };
+
+                shorter.startTimer (flash - 1);
+                click (*button);
+                reference.startTimer (flash + 1);
+                twoMilliseconds.startTimer (2);
+                ASSERT_TRUE (test::runMessagesUntil ([&]
+                                                     { return twoMilliseconds.ranOut; }));
+                click (*button);
+
+                EXPECT_TRUE (button->getToggleState());
+                EXPECT_EQ (heard.statesAtClick, (std::vector<bool> { true, true }));
+
+                ASSERT_TRUE (test::runMessagesUntil ([&]
+                                                     { return reference.ranOut && ! button->getToggleState(); }));
+                EXPECT_EQ (heard.statesAtClick.size(), 2u);
+
+                // The shorter timer has run out by now, before the reference.
+                decided = clicksWhenShorterRanOut == 2;
+                if (decided)
+                {
+                    EXPECT_TRUE (litWhenReferenceRanOut) << "the second click did not start the flash again";
+                }
+            }
+            EXPECT_TRUE (decided) << "no second click came inside a flash in ten attempts";
         }
     }
 

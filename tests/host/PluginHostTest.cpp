@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -382,12 +383,15 @@ TEST_P (PluginHostTest, TheHostSeesTheSyncSourcesSwitchEachOtherOff)
     ASSERT_TRUE (trigger != nullptr && clock != nullptr && hostSync != nullptr);
 
     // The host plays on and runs its message thread; the plug-in switches
-    // the other sources off on its own message thread a little later.
+    // the other sources off on its own message thread a little later. It
+    // plays at least 300 ms, and on until what should have followed the
+    // edit has (a loaded machine may take far longer than that).
     Player player (*instance);
-    const auto settle = [&]
+    const auto settle = [&] (const std::function<bool()>& followed)
     {
-        const auto end = juce::Time::getMillisecondCounter() + 300;
-        while (juce::Time::getMillisecondCounter() < end)
+        const auto start = juce::Time::getMillisecondCounter();
+        while (juce::Time::getMillisecondCounter() - start < 300
+               || (! followed() && juce::Time::getMillisecondCounter() - start < 30000))
         {
             player.play();
             harlune::test::dispatchPendingMessages();
@@ -396,16 +400,22 @@ TEST_P (PluginHostTest, TheHostSeesTheSyncSourcesSwitchEachOtherOff)
     };
 
     // A user's edit as a host applies it: a gesture, then the next blocks.
-    const auto edit = [&] (juce::AudioProcessorParameter* parameter, float value)
+    const auto edit = [&] (juce::AudioProcessorParameter* parameter, float value, const std::function<bool()>& followed)
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (value);
         parameter->endChangeGesture();
-        settle();
+        settle (followed);
+    };
+    const auto isOff = [] (juce::AudioProcessorParameter* parameter)
+    {
+        return [parameter]
+        { return parameter->getValue() == 0.0f; };
     };
 
-    edit (trigger, 0.9f);
-    edit (clock, 0.8f);
+    edit (trigger, 0.9f, []
+          { return true; });
+    edit (clock, 0.8f, isOff (trigger));
     EXPECT_EQ (0.0f, trigger->getValue());
     EXPECT_NEAR (0.8f, clock->getValue(), 1e-6f);
     EXPECT_EQ (0.0f, hostSync->getValue());
@@ -413,12 +423,12 @@ TEST_P (PluginHostTest, TheHostSeesTheSyncSourcesSwitchEachOtherOff)
     juce::MemoryBlock state;
     instance->getStateInformation (state);
 
-    edit (hostSync, 0.7f);
+    edit (hostSync, 0.7f, isOff (clock));
     EXPECT_EQ (0.0f, clock->getValue());
     EXPECT_NEAR (0.7f, hostSync->getValue(), 1e-6f);
 
     instance->setStateInformation (state.getData(), (int) state.getSize());
-    settle();
+    settle (isOff (hostSync));
     EXPECT_EQ (0.0f, trigger->getValue());
     EXPECT_NEAR (0.8f, clock->getValue(), 1e-6f);
     EXPECT_EQ (0.0f, hostSync->getValue());

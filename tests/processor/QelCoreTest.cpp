@@ -776,7 +776,8 @@ TEST_F (QelCoreTest, ASyncSourceSwitchedOnInTheAudioCallbackSwitchesTheOthersOff
     EXPECT_EQ (1.0f, value (ParameterIds::miditriggerarp16sync));
     EXPECT_TRUE (host.events.empty());
 
-    test::runMessageThreadFor (200);
+    EXPECT_TRUE (test::runMessagesUntil ([&]
+                                         { return host.events.size() >= 3; }));
     EXPECT_EQ (0.0f, value (ParameterIds::miditriggerarp16sync));
     EXPECT_EQ (1.0f, value (ParameterIds::midiclocksync));
     EXPECT_TRUE (params().midiClockSync);

@@ -27,7 +27,14 @@ TEST_F (StateTest, HostStateRoundTripWithTheValuesThatDoNotTravel)
     for (auto* parameter : core->getParameters())
         parameter->setValueNotifyingHost ((float) ((i++ * 37) % 100 + 1) / 101.0f);
     set (ParameterIds::arpnotloadsettings, 0.2f); // on, it would keep the arpeggiator group
-    test::runMessageThreadFor (100);              // the last sync source switched on switches the others off
+
+    // The last sync source switched on switches the others off.
+    ASSERT_TRUE (test::runMessagesUntil ([&]
+                                         {
+        int on = 0;
+        for (const auto& id : { ParameterIds::miditriggerarp16sync, ParameterIds::midiclocksync, ParameterIds::hostsync })
+            on += value (id) > 0.0f ? 1 : 0;
+        return on == 1; }));
 
     core->changeProgramName (0, "Round Trip");
     tuningTable()[60] = 60.25f;

@@ -6,6 +6,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace juce
 {
 // JUCE's own dispatch step (juce_linux_Messaging.cpp). The build does not
@@ -35,6 +39,23 @@ inline void runMessageThreadFor (int milliseconds)
         dispatchPendingMessages();
         juce::Thread::sleep (1);
     }
+}
+
+/** Runs the message loop until done() holds or timeoutMs have passed;
+    returns done(). What a test waits for on the message thread (a timer, a
+    message from another thread) is waited for with this, never for a fixed
+    time: a loaded machine may take far longer than it usually does. */
+inline bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+    {
+        dispatchPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return done();
 }
 
 } // namespace harlune::test
