@@ -465,7 +465,7 @@ juce::Array<juce::File> unpackFoldersIn (const juce::File& folder)
     const auto hasBegunWriting = [&home]
     {
         const auto folders = unpackFoldersIn (home);
-        return ! folders.isEmpty() && folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
+        return ! folders.isEmpty() && folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) > 0;
     };
     for (int i = 0; i < 20000 && ! hasBegunWriting(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
