@@ -85,17 +85,14 @@ namespace
                && ::fstatat (folderFd, unpackLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile (held, named);
     }
 
-    /** Takes, without waiting, the lock of the unpack folder open as
-        folderFd through its lock file open as lockFd, and with it the
-        folder's own flock where the file system gives one: earlier builds
-        locked the folder alone, so their unpacks and starts and these leave
-        each other's folders alone. */
-    LockTry lockUnpackFolder (int folderFd, int lockFd)
+    /** Takes, without waiting, the folder's own flock where the file system
+        gives one; false only when another holds it. Earlier builds locked
+        an unpack folder so, and only so: with it, their unpacks and starts
+        and these leave each other's folders alone. It is taken before the
+        lock file's lock, by unpacks and starts alike. */
+    bool takeFolderFlock (int folderFd)
     {
-        const auto result = tryExclusiveLock (lockFd);
-        if (result != LockTry::locked)
-            return result;
-        return tryExclusiveLock (folderFd) == LockTry::held ? LockTry::held : LockTry::locked;
+        return tryExclusiveLock (folderFd) != LockTry::held;
     }
 
     struct Entry
@@ -203,7 +200,7 @@ namespace
     void removeIfAbandoned (int parentFd, const char* name)
     {
         const Descriptor folder (openFolder (parentFd, name));
-        if (folder.get() < 0)
+        if (folder.get() < 0 || ! takeFolderFlock (folder.get()))
             return;
 
         // A folder that has no lock file (left by a crash right after it was
@@ -218,17 +215,19 @@ namespace
         if (lock.get() < 0)
             return;
 
-        if (lockUnpackFolder (folder.get(), lock.get()) == LockTry::locked && isStillNamed (parentFd, name, folder.get())
-            && isStillLockFileOf (folder.get(), lock.get()))
+        const auto result = tryExclusiveLock (lock.get());
+        if (result == LockTry::locked && isStillNamed (parentFd, name, folder.get()) && isStillLockFileOf (folder.get(), lock.get()))
         {
             removeUnpackFolder (folder.get(), parentFd, name);
+            return;
         }
-        else if (made && ! isStillNamed (parentFd, name, folder.get()) && isStillLockFileOf (folder.get(), lock.get()))
-        {
-            // The folder was moved into place after it was opened here: a
-            // lock file made in it now would stay in the preset folder.
+
+        // A lock file made here for nothing goes again, unless another start
+        // has opened and locked it since: in a folder moved into place since
+        // it was opened here it would stay in the preset folder, and in one
+        // that its unpack is removing it would keep the folder from going.
+        if (made && result != LockTry::held && isStillLockFileOf (folder.get(), lock.get()))
             ::unlinkat (folder.get(), unpackLockFileName, 0);
-        }
     }
 
     constexpr size_t unpackIdLength = 32; // juce::Uuid::toString: lower-case hex digits
@@ -304,8 +303,8 @@ UnpackFolder::UnpackFolder (const juce::File& presetFolderToFill)
 
         {
             Descriptor opened (openFolder (AT_FDCWD, path.toRawUTF8()));
-            Descriptor lock (opened.get() >= 0 ? openLockFile (opened.get(), true) : -1);
-            const auto result = lock.get() >= 0 ? lockUnpackFolder (opened.get(), lock.get()) : LockTry::failed;
+            Descriptor lock (opened.get() >= 0 && takeFolderFlock (opened.get()) ? openLockFile (opened.get(), true) : -1);
+            const auto result = lock.get() >= 0 ? tryExclusiveLock (lock.get()) : LockTry::failed;
 
             // Where the file system gives no lock at all, no start can take
             // the folder either, so it is written unlocked.
