@@ -26,9 +26,9 @@ constexpr int maxUnpackScanEntries = 1000;
 constexpr int maxUnpackFolderEntries = 4096;
 constexpr int maxUnpackFolderDepth = 8;
 
-/** The lock file in every unpack folder. Only this unpack folder's own
-    code makes an entry of this name: a bank's categories are folders and
-    its programs ".hrlprog" files. */
+/** The lock file inside every unpack folder. Writing a bank makes no entry
+    of this name: its categories are folders and its programs ".hrlprog"
+    files. */
 constexpr const char* unpackLockFileName = ".unpacking.lock";
 
 /** A new folder beside presetFolder, named "." + its name + "-unpacking-" and
