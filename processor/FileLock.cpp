@@ -17,13 +17,41 @@
 namespace harlune
 {
 
+LockTry tryExclusiveLock (int fd)
+{
+    if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        return LockTry::locked;
+
+    const int error = errno;
+    switch (error)
+    {
+        case EWOULDBLOCK:
+        case EINTR:
+            return LockTry::held;
+        case ENOLCK:
+        case EOPNOTSUPP:
+            return LockTry::unavailable;
+        case EBADF:
+        case EINVAL:
+        {
+            const int flags = ::fcntl (fd, F_GETFL);
+            return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? LockTry::unavailable : LockTry::failed;
+        }
+        default:
+            return LockTry::failed;
+    }
+}
+
 FileLock::FileLock (const juce::File& lockFile, int timeoutMs)
 {
     // O_NOFOLLOW and O_NONBLOCK: a link is not followed and a pipe put in
-    // the lock file's place does not make the open wait. Reading is all a
-    // lock needs, so a lock file left by another user who may read it (made
-    // readable for all) serves as well.
-    fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // the lock file's place does not make the open wait.
+    const auto* path = lockFile.getFullPathName().toRawUTF8();
+    constexpr int how = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd = ::open (path, O_RDWR | how, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open (path, O_RDONLY | how, 0644);
+
     struct stat info;
     if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
         return;
@@ -35,13 +63,13 @@ FileLock::FileLock (const juce::File& lockFile, int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
     for (int waitMs = 1;; waitMs = std::min (waitMs * 2, 20))
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        switch (tryExclusiveLock (fd))
         {
-            locked = true;
-            return;
+            case LockTry::locked: state = State::locked; return;
+            case LockTry::unavailable: state = State::unavailable; return;
+            case LockTry::failed: return;
+            case LockTry::held: break;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return;
         if (Clock::now() >= deadline)
             return;
         std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));

@@ -204,8 +204,13 @@ bool SettingsFile::saveIfNeeded()
         return false;
 
     {
+        // Where the file system gives no lock at all (some network file
+        // systems), the save goes on without its turn: it still writes only
+        // its own keys into the file as it stands and replaces it whole, and
+        // a save racing it in another instance may be lost, which beats
+        // losing every save.
         const FileLock turn (file.getParentDirectory().getChildFile ("." + file.getFileName() + ".lock"), saveTurnTimeoutMs);
-        if (! turn.isLocked())
+        if (turn.getState() == FileLock::State::notTaken)
             return false;
 
         // A file that cannot be used holds nothing to keep: this object's own

@@ -1,5 +1,7 @@
 #include "processor/UnpackFolder.h"
 
+#include "processor/FileLock.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,17 +24,13 @@ namespace harlune
 
 namespace
 {
-    /** A folder's descriptor, closed when it goes; release() keeps it open.
-        A link is not followed unless asked. */
-    class OpenFolder
+    /** A descriptor, closed when it goes; release() keeps it open. */
+    class Descriptor
     {
     public:
-        OpenFolder (int parentFd, const char* name, bool followLink = false)
-            : fd (::openat (parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)))
-        {
-        }
+        explicit Descriptor (int fdToOwn) noexcept : fd (fdToOwn) {}
 
-        ~OpenFolder()
+        ~Descriptor()
         {
             if (fd >= 0)
                 ::close (fd);
@@ -42,22 +40,60 @@ namespace
 
         int release() noexcept { return std::exchange (fd, -1); }
 
-        /** Takes the folder's lock without waiting, and checks that name in
-            parentFd still is this folder: it may have been moved into place
-            or removed by the time the lock is free. */
-        bool lockAsNamed (int parentFd, const char* name) const
-        {
-            struct stat locked, named;
-            return fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::fstat (fd, &locked) == 0
-                   && ::fstatat (parentFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && locked.st_dev == named.st_dev
-                   && locked.st_ino == named.st_ino;
-        }
-
     private:
         int fd;
 
-        JUCE_DECLARE_NON_COPYABLE (OpenFolder)
+        JUCE_DECLARE_NON_COPYABLE (Descriptor)
     };
+
+    /** Opens the folder name in parentFd; a link is not followed unless
+        asked. */
+    int openFolder (int parentFd, const char* name, bool followLink = false)
+    {
+        return ::openat (parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    }
+
+    /** Opens the lock file in the unpack folder open as folderFd, for
+        writing, as a lock on NFS needs; creates it if asked, and then fails
+        if it is there already. A pipe in its place does not make the open
+        wait. */
+    int openLockFile (int folderFd, bool create)
+    {
+        return ::openat (folderFd, unpackLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0), 0644);
+    }
+
+    bool isSameFile (const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+
+    /** Whether name in parentFd still is the folder open as folderFd: it may
+        have been moved into place or removed by the time its lock is free. */
+    bool isStillNamed (int parentFd, const char* name, int folderFd)
+    {
+        struct stat held, named;
+        return ::fstat (folderFd, &held) == 0 && ::fstatat (parentFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile (held, named);
+    }
+
+    /** Whether the lock file open as lockFd is a regular file that the
+        folder open as folderFd still holds: one being removed may have been
+        unlinked after it was opened here. */
+    bool isStillLockFileOf (int folderFd, int lockFd)
+    {
+        struct stat held, named;
+        return ::fstat (lockFd, &held) == 0 && S_ISREG (held.st_mode)
+               && ::fstatat (folderFd, unpackLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile (held, named);
+    }
+
+    /** Takes, without waiting, the folder's own flock where the file system
+        gives one; false only when another holds it. Earlier builds locked
+        an unpack folder so, and only so: with it, their unpacks and starts
+        and these leave each other's folders alone. It is taken before the
+        lock file's lock, by unpacks and starts alike. */
+    bool takeFolderFlock (int folderFd)
+    {
+        return tryExclusiveLock (folderFd) != LockTry::held;
+    }
 
     struct Entry
     {
@@ -109,13 +145,14 @@ namespace
     bool removeFolder (int parentFd, const char* name, int depth, int& entriesLeft);
 
     /** Empties the folder open as folderFd, depth levels below the unpack
-        folder, without following any link in it: a link is removed, never
-        what it leads to. True when nothing is left in it. */
-    bool removeContents (int folderFd, int depth, int& entriesLeft)
+        folder, but for an entry named kept, without following any link in
+        it: a link is removed, never what it leads to. True when nothing else
+        is left in it. */
+    bool removeContents (int folderFd, int depth, int& entriesLeft, const char* kept = "")
     {
         std::vector<Entry> entries;
-        if (! readEntries (folderFd, entriesLeft, entries, [] (const char*)
-                           { return true; }))
+        if (! readEntries (folderFd, entriesLeft, entries, [kept] (const char* name)
+                           { return std::strcmp (name, kept) != 0; }))
             return false;
 
         bool empty = true;
@@ -138,18 +175,59 @@ namespace
         if (depth > maxUnpackFolderDepth)
             return false;
 
-        const OpenFolder folder (parentFd, name);
+        const Descriptor folder (openFolder (parentFd, name));
         return folder.get() >= 0 && removeContents (folder.get(), depth, entriesLeft)
                && ::unlinkat (parentFd, name, AT_REMOVEDIR) == 0;
     }
 
-    /** Removes the folder open as folderFd, whose lock the caller holds,
-        and which parentFd names name. */
+    /** Removes the unpack folder open as folderFd, whose lock the caller
+        holds (or which is the caller's own where there is no lock), and
+        which parentFd names name. The lock file goes last: until then no
+        start can take the lock, and after it there is nothing left to
+        remove. */
     void removeUnpackFolder (int folderFd, int parentFd, const char* name)
     {
         int entriesLeft = maxUnpackFolderEntries;
-        if (removeContents (folderFd, 0, entriesLeft))
+        if (removeContents (folderFd, 0, entriesLeft, unpackLockFileName))
+        {
+            ::unlinkat (folderFd, unpackLockFileName, 0);
             ::unlinkat (parentFd, name, AT_REMOVEDIR);
+        }
+    }
+
+    /** Removes the unpack folder name in parentFd if its lock can be taken:
+        nobody is writing it. What cannot be locked is left alone. */
+    void removeIfAbandoned (int parentFd, const char* name)
+    {
+        const Descriptor folder (openFolder (parentFd, name));
+        if (folder.get() < 0 || ! takeFolderFlock (folder.get()))
+            return;
+
+        // A folder that has no lock file (left by a crash right after it was
+        // made, or by an earlier build) is given one here. An unpack that
+        // made the folder a moment ago and finds it there gives the folder
+        // up, as its own lock file must be one that it made.
+        int lockFd = openLockFile (folder.get(), true);
+        const bool made = lockFd >= 0;
+        if (! made && errno == EEXIST)
+            lockFd = openLockFile (folder.get(), false);
+        const Descriptor lock (lockFd);
+        if (lock.get() < 0)
+            return;
+
+        const auto result = tryExclusiveLock (lock.get());
+        if (result == LockTry::locked && isStillNamed (parentFd, name, folder.get()) && isStillLockFileOf (folder.get(), lock.get()))
+        {
+            removeUnpackFolder (folder.get(), parentFd, name);
+            return;
+        }
+
+        // A lock file made here for nothing goes again, unless another start
+        // has opened and locked it since: in a folder moved into place since
+        // it was opened here it would stay in the preset folder, and in one
+        // that its unpack is removing it would keep the folder from going.
+        if (made && result != LockTry::held && isStillLockFileOf (folder.get(), lock.get()))
+            ::unlinkat (folder.get(), unpackLockFileName, 0);
     }
 
     constexpr size_t unpackIdLength = 32; // juce::Uuid::toString: lower-case hex digits
@@ -213,9 +291,9 @@ UnpackFolder::UnpackFolder (const juce::File& presetFolderToFill)
     const auto parent = presetFolder.getParentDirectory();
     const auto prefix = unpackNamePrefix (presetFolder);
 
-    // Making the folder and locking it are two steps: in between, a start may
-    // take it for one left behind and remove it. Then this attempt is given
-    // up and another folder made.
+    // Making the folder and locking it are steps apart: in between, a start
+    // may take it for one left behind, give it a lock file and remove it.
+    // Then this attempt is given up and another folder made.
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const auto candidate = parent.getChildFile (prefix + juce::Uuid().toString());
@@ -223,15 +301,27 @@ UnpackFolder::UnpackFolder (const juce::File& presetFolderToFill)
         if (::mkdir (path.toRawUTF8(), 0777) != 0)
             return;
 
-        OpenFolder opened (AT_FDCWD, path.toRawUTF8());
-        if (opened.lockAsNamed (AT_FDCWD, path.toRawUTF8()))
         {
-            fd = opened.release();
-            folder = candidate;
-            return;
+            Descriptor opened (openFolder (AT_FDCWD, path.toRawUTF8()));
+            Descriptor lock (opened.get() >= 0 && takeFolderFlock (opened.get()) ? openLockFile (opened.get(), true) : -1);
+            const auto result = lock.get() >= 0 ? tryExclusiveLock (lock.get()) : LockTry::failed;
+
+            // Where the file system gives no lock at all, no start can take
+            // the folder either, so it is written unlocked.
+            if ((result == LockTry::locked || result == LockTry::unavailable) && isStillNamed (AT_FDCWD, path.toRawUTF8(), opened.get())
+                && isStillLockFileOf (opened.get(), lock.get()))
+            {
+                fd = opened.release();
+                lockFd = lock.release();
+                locked = result == LockTry::locked;
+                folder = candidate;
+                return;
+            }
         }
 
-        // Empty still, so this removes nothing but the folder, if it is there.
+        // What is left of it goes as any folder left behind (once this
+        // attempt has let go of it), and if it is empty still, it goes now.
+        removeIfAbandoned (AT_FDCWD, path.toRawUTF8());
         ::rmdir (path.toRawUTF8());
     }
 }
@@ -244,7 +334,8 @@ UnpackFolder::~UnpackFolder()
     if (! moved)
         removeUnpackFolder (fd, AT_FDCWD, folder.getFullPathName().toRawUTF8());
 
-    // Closing the folder lets go of the lock.
+    // Closing the lock file lets go of the lock.
+    ::close (lockFd);
     ::close (fd);
 }
 
@@ -254,13 +345,20 @@ bool UnpackFolder::moveIntoPlace()
     // empty; the rename itself may be lost in one, and then the next start
     // unpacks again and removes this folder.
     moved = isReady() && makeDurable (fd) && moveFolderWithoutReplacing (folder, presetFolder);
+
+    // The lock file goes only now: without it, a start could have given the
+    // folder a new one and taken the folder for one left behind. (Should the
+    // instance die in between, it stays, empty and hidden, in the preset
+    // folder.)
+    if (moved)
+        ::unlinkat (fd, unpackLockFileName, 0);
     return moved;
 }
 
 void removeAbandonedUnpackFolders (const juce::File& presetFolder)
 {
     const auto parentPath = presetFolder.getParentDirectory().getFullPathName();
-    const OpenFolder parent (AT_FDCWD, parentPath.toRawUTF8(), true);
+    const Descriptor parent (openFolder (AT_FDCWD, parentPath.toRawUTF8(), true));
     if (parent.get() < 0)
         return;
 
@@ -271,15 +369,10 @@ void removeAbandonedUnpackFolders (const juce::File& presetFolder)
     readEntries (parent.get(), namesLeft, found, [&prefix] (const char* name)
                  { return isUnpackFolderName (name, prefix); });
 
+    // An unpack holds its folder's lock until the folder is moved into place
+    // or removed: one that can be locked has nobody writing it.
     for (const auto& entry : found)
-    {
-        // An unpack holds its folder's lock until the folder is moved into
-        // place or removed: one that can be locked has nobody writing it.
-        const auto* name = entry.name.c_str();
-        const OpenFolder folder (parent.get(), name);
-        if (folder.lockAsNamed (parent.get(), name))
-            removeUnpackFolder (folder.get(), parent.get(), name);
-    }
+        removeIfAbandoned (parent.get(), entry.name.c_str());
 }
 
 } // namespace harlune

@@ -465,7 +465,7 @@ juce::Array<juce::File> unpackFoldersIn (const juce::File& folder)
     const auto hasBegunWriting = [&home]
     {
         const auto folders = unpackFoldersIn (home);
-        return ! folders.isEmpty() && folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0;
+        return ! folders.isEmpty() && folders[0].getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) > 0;
     };
     for (int i = 0; i < 20000 && ! hasBegunWriting(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -571,4 +571,52 @@ TEST_F (PresetFolderTest, AStartLeavesTheFolderOfAnUnpackStillWritingAndFollowsN
         EXPECT_TRUE (holdsTheWholeBank (folder));
         ASSERT_TRUE (linkLikeOne.deleteFile());
     }
+}
+
+TEST_F (PresetFolderTest, AStartNeverRemovesAFolderWhileItsUnpackWrites)
+{
+    // Starts clean up over and over while unpacks make their folders, lock
+    // them and write the bank: every moment from a folder just made (its
+    // lock not yet taken) to one being removed again is met by some start.
+    const auto bank = parseFactoryBank();
+    const auto folder = defaultPresetFolder();
+    const auto home = folder.getParentDirectory();
+    ASSERT_TRUE (home.createDirectory());
+
+    std::atomic<bool> unpacking { true };
+    std::vector<std::thread> starts;
+    for (int i = 0; i < 2; ++i)
+        starts.emplace_back ([&]
+                             {
+            while (unpacking)
+                removeAbandonedUnpackFolders (folder); });
+
+    std::atomic<int> ready { 0 }, broken { 0 };
+    std::vector<std::thread> unpacks;
+    for (int i = 0; i < 4; ++i)
+        unpacks.emplace_back ([&]
+                              {
+            for (int round = 0; round < 5; ++round)
+            {
+                UnpackFolder writing (folder);
+                if (! writing.isReady())
+                    continue;
+                ++ready;
+
+                // A start that removed it meanwhile took the lock file with
+                // it, whatever writing the bank made again.
+                if (! writeBank (*bank, writing.getFolder()) || ! holdsTheWholeBank (writing.getFolder())
+                    || ! writing.getFolder().getChildFile (unpackLockFileName).existsAsFile())
+                    ++broken;
+            } });
+
+    for (auto& unpack : unpacks)
+        unpack.join();
+    unpacking = false;
+    for (auto& start : starts)
+        start.join();
+
+    EXPECT_EQ (20, ready.load());
+    EXPECT_EQ (0, broken.load());
+    EXPECT_EQ (str (""), entriesOf (home)); // and nothing left behind
 }

@@ -1,0 +1,219 @@
+// The settings store and the factory-bank unpack on file systems whose locks
+// are not the local disk's. These tests run only in a process started with a
+// stand-in for flock preloaded (tests/locks/FlockStandIn.cpp; ctest runs
+// them so, see tests/CMakeLists.txt), and check first that it is in force:
+// - NfsLocks: a network home, where an exclusive lock needs a descriptor
+//   open for writing (a folder can take none);
+// - NoLocks: a file system that gives no lock at all.
+
+#include "processor/FileLock.h"
+#include "processor/ParameterIds.h"
+#include "processor/PresetFolder.h"
+#include "processor/QelCore.h"
+#include "processor/Settings.h"
+#include "processor/UnpackFolder.h"
+#include "support/JuceGTest.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace harlune;
+using harlune::test::str;
+
+namespace
+{
+/** The error an exclusive flock gives on what path names, opened so; 0 when
+    it locks. */
+int flockError (const juce::File& path, int openFlags)
+{
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), openFlags | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int error = ::flock (fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    ::close (fd);
+    return error;
+}
+
+/** What a locked file, a file open for reading only, and a folder give. */
+struct Semantics
+{
+    int forWriting, forReading, onFolder;
+
+    bool operator== (const Semantics& other) const
+    {
+        return forWriting == other.forWriting && forReading == other.forReading && onFolder == other.onFolder;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Semantics& s)
+{
+    return out << "errors " << s.forWriting << " open for writing, " << s.forReading << " for reading, " << s.onFolder << " on a folder";
+}
+
+Semantics semanticsInForce()
+{
+    const test::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("probe");
+    file.create();
+    return { flockError (file, O_RDWR), flockError (file, O_RDONLY), flockError (scratch.folder, O_RDONLY | O_DIRECTORY) };
+}
+
+struct LockSemanticsTest : ::testing::Test
+{
+    void SetUp() override { test::wipeUserData(); }
+    void TearDown() override { test::wipeUserData(); }
+
+    static juce::File settingsFile() { return test::settingsFolder().getChildFile ("QEL-Harlune.xml"); }
+
+    static juce::File defaultPresetFolder()
+    {
+        return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
+    }
+
+    /** The names in folder, hidden ones included, sorted. */
+    static juce::String entriesOf (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names.joinIntoString (", ");
+    }
+
+    /** A first start unpacks the whole bank, unlocked or not as given, and
+        leaves nothing else behind: no unpack folder, no lock file. */
+    static void expectAFirstStartUnpacksTheWholeBank (bool locked)
+    {
+        ASSERT_TRUE (defaultPresetFolder().getParentDirectory().createDirectory());
+        {
+            UnpackFolder probe (defaultPresetFolder());
+            ASSERT_TRUE (probe.isReady());
+            EXPECT_EQ (locked, probe.isLocked());
+        }
+
+        {
+            QelCore core;
+        }
+        EXPECT_EQ (358, listPresetFiles (defaultPresetFolder().getFullPathName()).size());
+        EXPECT_EQ (str ("presets"), entriesOf (defaultPresetFolder().getParentDirectory()));
+        EXPECT_FALSE (defaultPresetFolder().getChildFile (unpackLockFileName).exists());
+    }
+
+    /** A save writes its key and reads back, into an existing settings file
+        (whose other keys stay) and into an empty home. */
+    static void expectSavesToReadBack()
+    {
+        for (const bool fileThere : { true, false })
+        {
+            SCOPED_TRACE (fileThere ? "a settings file is there" : "an empty home");
+            test::wipeUserData();
+            if (fileThere)
+            {
+                ASSERT_TRUE (settingsFile().create());
+                ASSERT_TRUE (settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>"
+                                                             "<VALUE name=\"midioutputdisabled\" val=\"1\"/></PROPERTIES>\n"));
+            }
+
+            {
+                Settings settings;
+                settings.setScale (1.25f);
+            }
+            ASSERT_TRUE (settingsFile().existsAsFile());
+
+            Settings reopened;
+            EXPECT_EQ (1.25, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+            EXPECT_EQ (fileThere, reopened.midiOutputDisabled);
+        }
+    }
+};
+
+struct NfsLocks : LockSemanticsTest
+{
+    void SetUp() override
+    {
+        LockSemanticsTest::SetUp();
+        ASSERT_EQ ((Semantics { 0, EBADF, EBADF }), semanticsInForce()) << "not started with the NFS stand-in for flock";
+    }
+};
+
+struct NoLocks : LockSemanticsTest
+{
+    void SetUp() override
+    {
+        LockSemanticsTest::SetUp();
+        ASSERT_EQ ((Semantics { ENOLCK, ENOLCK, ENOLCK }), semanticsInForce()) << "not started with the lockless stand-in for flock";
+    }
+};
+}
+
+TEST_F (NfsLocks, AFirstStartUnpacksTheWholeBank)
+{
+    expectAFirstStartUnpacksTheWholeBank (true);
+}
+
+TEST_F (NfsLocks, SavesReadBack)
+{
+    expectSavesToReadBack();
+}
+
+TEST_F (NfsLocks, ALockIsTakenOnlyOnADescriptorOpenForWritingAndExcludesOthers)
+{
+    const test::ScratchFolder scratch;
+    const auto lockFile = scratch.folder.getChildFile ("lock");
+    ASSERT_TRUE (lockFile.create());
+
+    // A descriptor open for reading cannot take it, but that says nothing of
+    // whether the file system gives locks: no save may go on as if it gave
+    // none.
+    const int reading = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (reading, 0);
+    EXPECT_EQ (LockTry::failed, tryExclusiveLock (reading));
+    ::close (reading);
+
+    const FileLock first (lockFile, 0);
+    EXPECT_EQ (FileLock::State::locked, first.getState());
+    const FileLock second (lockFile, 50);
+    EXPECT_EQ (FileLock::State::notTaken, second.getState());
+}
+
+TEST_F (NoLocks, AFirstStartUnpacksTheWholeBank)
+{
+    expectAFirstStartUnpacksTheWholeBank (false);
+}
+
+TEST_F (NoLocks, SavesReadBack)
+{
+    expectSavesToReadBack();
+}
+
+TEST_F (NoLocks, ALockIsUnavailableAndAStartLeavesAloneWhatItCannotLock)
+{
+    const test::ScratchFolder scratch;
+    EXPECT_EQ (FileLock::State::unavailable, FileLock (scratch.folder.getChildFile ("lock"), 50).getState());
+
+    // A folder an unpack left behind, and one an unpack is writing: without
+    // locks a start cannot tell them apart, so it removes neither.
+    const auto home = defaultPresetFolder().getParentDirectory();
+    const auto left = home.getChildFile (".presets-unpacking-0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE (left.getChildFile ("Pads").getChildFile ("Glass.hrlprog").create());
+
+    UnpackFolder writing (defaultPresetFolder());
+    ASSERT_TRUE (writing.isReady());
+    ASSERT_TRUE (writing.getFolder().getChildFile ("Leads").getChildFile ("Saw.hrlprog").create());
+    {
+        QelCore core;
+    }
+    EXPECT_TRUE (left.getChildFile ("Pads").getChildFile ("Glass.hrlprog").existsAsFile());
+    EXPECT_TRUE (writing.getFolder().getChildFile ("Leads").getChildFile ("Saw.hrlprog").existsAsFile());
+    EXPECT_EQ (358, listPresetFiles (defaultPresetFolder().getFullPathName()).size());
+
+    // The unpack ends as any other: the start has filled the preset folder,
+    // so its copy goes.
+    EXPECT_FALSE (writing.moveIntoPlace());
+}
