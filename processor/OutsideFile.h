@@ -30,9 +30,10 @@ constexpr juce::int64 maxSettingsFileBytes = 1 << 16;
     maxBytes bytes. Looks at the file without opening it. */
 bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
 
-/** The text of file when it is a regular file of at most maxBytes bytes
-    holding well-formed UTF-8 (textFromOutside); none otherwise (missing,
-    unreadable, a folder, a pipe, a device, too large, no UTF-8 text). */
+/** The text of file (textFromOutside: UTF-8, UTF-16 with its byte-order
+    mark, or else Windows-1252) when it is a regular file of at most maxBytes
+    bytes; none otherwise (missing, unreadable, a folder, a pipe, a device,
+    too large). */
 std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
 
 /** Writes text into a new file as UTF-8 without a byte-order mark, each line
