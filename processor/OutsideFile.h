@@ -51,4 +51,14 @@ bool writeTextFile (const juce::File& file, const juce::String& text, const char
     written through. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text, const char* newLine);
 
+/** Whether nothing at all stands at file: no file, folder or link, not even
+    a link that leads nowhere. False when that cannot be told. */
+bool nothingStandsAt (const juce::File& file);
+
+/** Renames from to to in one step, unless something stands at to already
+    (rename() alone would replace a file or an empty folder there). Where the
+    file system cannot refuse to replace, to is looked at first. A link at
+    from is moved itself, not what it leads to. */
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
 } // namespace harlune
