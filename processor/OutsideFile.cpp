@@ -4,6 +4,7 @@
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,25 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
     return textFromOutside (bytes.getData(), size);
 }
 
+bool nothingStandsAt (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+}
+
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* target = to.getFullPathName().toRawUTF8();
+#if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    return nothingStandsAt (to) && ::rename (source, target) == 0;
+}
+
 #else
 
 // Elsewhere only the size is checked; the platforms built here are the ones
@@ -107,6 +127,16 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
         return std::nullopt;
 
     return textFromOutside (bytes.getData(), bytes.getSize());
+}
+
+bool nothingStandsAt (const juce::File& file)
+{
+    return ! file.exists();
+}
+
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    return nothingStandsAt (to) && from.moveFileTo (to);
 }
 
 #endif

@@ -30,9 +30,10 @@ constexpr juce::int64 maxSettingsFileBytes = 1 << 16;
     maxBytes bytes. Looks at the file without opening it. */
 bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
 
-/** The text of file when it is a regular file of at most maxBytes bytes
-    holding well-formed UTF-8 (textFromOutside); none otherwise (missing,
-    unreadable, a folder, a pipe, a device, too large, no UTF-8 text). */
+/** The text of file (textFromOutside: UTF-8, UTF-16 with its byte-order
+    mark, or else Windows-1252) when it is a regular file of at most maxBytes
+    bytes; none otherwise (missing, unreadable, a folder, a pipe, a device,
+    too large). */
 std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
 
 /** Writes text into a new file as UTF-8 without a byte-order mark, each line
@@ -49,5 +50,15 @@ bool writeTextFile (const juce::File& file, const juce::String& text, const char
     and nothing else behind. A link or a pipe at file is replaced, not
     written through. */
 bool replaceFileWithText (const juce::File& file, const juce::String& text, const char* newLine);
+
+/** Whether nothing at all stands at file: no file, folder or link, not even
+    a link that leads nowhere. False when that cannot be told. */
+bool nothingStandsAt (const juce::File& file);
+
+/** Renames from to to in one step, unless something stands at to already
+    (rename() alone would replace a file or an empty folder there). Where the
+    file system cannot refuse to replace, to is looked at first. A link at
+    from is moved itself, not what it leads to. */
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 
 } // namespace harlune

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <vector>
 
 namespace harlune
 {
@@ -91,19 +91,81 @@ bool isWellFormedUtf8 (const char* bytes, size_t size) noexcept
     return true;
 }
 
-std::optional<juce::String> textFromOutside (const void* bytes, size_t size)
+namespace
 {
-    const auto* text = static_cast<const char*> (bytes);
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (text))
+    /** The text of code points that are all characters. */
+    juce::String textOf (std::vector<juce::juce_wchar>& codePoints)
     {
-        text += 3;
+        codePoints.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (codePoints.data()));
+    }
+
+    /** UTF-16 units up to the first 0, each unpaired surrogate as U+FFFD. */
+    juce::String textOfUtf16 (const unsigned char* units, size_t numUnits, bool bigEndian)
+    {
+        const auto unitAt = [units, bigEndian] (size_t i)
+        {
+            const auto* u = units + 2 * i;
+            return (juce::juce_wchar) (bigEndian ? (u[0] << 8) | u[1] : u[0] | (u[1] << 8));
+        };
+
+        std::vector<juce::juce_wchar> text;
+        text.reserve (numUnits + 1);
+        for (size_t i = 0; i < numUnits; ++i)
+        {
+            auto c = unitAt (i);
+            if (c == 0)
+                break;
+
+            if (c >= 0xd800 && c <= 0xdbff && i + 1 < numUnits)
+            {
+                const auto low = unitAt (i + 1);
+                if (low >= 0xdc00 && low <= 0xdfff)
+                {
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    ++i;
+                }
+            }
+
+            text.push_back (c >= 0xd800 && c <= 0xdfff ? 0xfffd : c);
+        }
+        return textOf (text);
+    }
+
+    juce::String textOfWindows1252 (const unsigned char* bytes, size_t size)
+    {
+        std::vector<juce::juce_wchar> text;
+        text.reserve (size + 1);
+        for (size_t i = 0; i < size; ++i)
+            text.push_back (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (bytes[i]));
+        return textOf (text);
+    }
+}
+
+juce::String textFromOutside (const void* bytes, size_t size)
+{
+    const auto* s = static_cast<const unsigned char*> (bytes);
+
+    // A byte-order mark is the one sign of UTF-16 the framework ever took.
+    if (size >= 2 && ((s[0] == 0xff && s[1] == 0xfe) || (s[0] == 0xfe && s[1] == 0xff)))
+        return textOfUtf16 (s + 2, (size - 2) / 2, s[0] == 0xfe);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (s))
+    {
+        s += 3;
         size -= 3;
     }
 
-    if (size > (size_t) std::numeric_limits<int>::max() || ! isWellFormedUtf8 (text, size))
-        return std::nullopt;
+    // The text ends at a 0 byte, as it always did: padding that some tools
+    // add, or whatever follows it, counts for nothing.
+    if (const auto* zero = std::memchr (s, 0, size))
+        size = (size_t) (static_cast<const unsigned char*> (zero) - s);
 
-    return juce::String::fromUTF8 (text, (int) size);
+    const auto* text = reinterpret_cast<const char*> (s);
+    if (isWellFormedUtf8 (text, size))
+        return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size));
+
+    return textOfWindows1252 (s, size);
 }
 
 } // namespace harlune

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace harlune
 {
@@ -424,23 +423,15 @@ void QelCore::setStateInformation (const void* data, int sizeInBytes)
 {
     // AudioProcessor::getXmlFromBinary, with the text checked before the
     // parser sees it. The text ends at the length the chunk gives or at its
-    // terminating zero, and must be well-formed UTF-8, as every state this
-    // instrument writes is: any other is ignored like one that does not
-    // parse.
+    // terminating zero, and is read as the framework read it: UTF-8, as
+    // every state this instrument writes is, or else UTF-16 after its
+    // byte-order mark or Windows-1252.
     std::unique_ptr<juce::XmlElement> state;
     if (sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == stateChunkMagic)
     {
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
         if (length > 0)
-        {
-            const auto* text = static_cast<const char*> (data) + 8;
-            auto size = (size_t) juce::jmin (sizeInBytes - 8, length);
-            if (const auto* zero = std::memchr (text, 0, size))
-                size = (size_t) (static_cast<const char*> (zero) - text);
-
-            if (const auto stateText = textFromOutside (text, size))
-                state = parseOutsideXml (*stateText);
-        }
+            state = parseOutsideXml (textFromOutside (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length)));
     }
 
     restoreStateFromXml (state.get(), {});

@@ -49,6 +49,30 @@ namespace
         return std::nullopt;
     }
 
+    /** How many files that could not be read are kept beside the file. */
+    constexpr int maxUnreadableKept = 10;
+
+    /** Moves what stands at file, which could not be read, aside to the
+        first free one of its name followed by ".unreadable", ".unreadable-2"
+        ... ".unreadable-10", never over anything that stands there: it may
+        hold settings someone wants back. True when nothing stands at file
+        or it was moved. */
+    bool keepUnreadable (const juce::File& file)
+    {
+        if (nothingStandsAt (file))
+            return true;
+
+        for (int n = 1; n <= maxUnreadableKept; ++n)
+        {
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable" + (n > 1 ? "-" + juce::String (n) : juce::String()));
+            if (renameWithoutReplacing (file, aside))
+                return true;
+            if (nothingStandsAt (aside))
+                return false; // the name was free: the rename itself failed
+        }
+        return false;
+    }
+
     /** One key as the file holds it. */
     struct Line
     {
@@ -213,9 +237,11 @@ bool SettingsFile::saveIfNeeded()
         if (turn.getState() == FileLock::State::notTaken)
             return false;
 
-        // A file that cannot be used holds nothing to keep: this object's own
-        // keys replace it, as they did before anything was merged.
+        // A file that cannot be used is kept aside, never thrown away, and
+        // this object's own keys take its place.
         const auto standing = readSettingsFile (file, ignoreCase);
+        if (! standing.has_value() && ! keepUnreadable (file))
+            return false;
         juce::StringPairArray merged (standing.has_value() ? *standing : *ours);
         merged.addArray (changed);
         for (const auto& key : removed)

@@ -23,8 +23,8 @@ namespace harlune
     when it is opened; a file that cannot be used (not a regular file, larger
     than maxSettingsFileBytes, XML that does not parse or is nested too
     deeply, another root) gives no keys and is left as it is until a value
-    is changed and saved. Values that other instances store later are not
-    seen by this one. */
+    is changed and saved; the save then moves it aside (see saveIfNeeded).
+    Values that other instances store later are not seen by this one. */
 class SettingsFile : public juce::PropertySet
 {
 public:
@@ -42,9 +42,12 @@ public:
         last saved by this object into the file as it stands now, taking
         turns with every other instance and process that saves it, and
         replaces the file whole. Keys this object did not change keep what
-        the file holds. A file that cannot be used is replaced by this
-        object's own keys. The file is untouched when it already holds every
-        change.
+        the file holds. A file that cannot be used (anything but a folder)
+        is first moved aside, without replacing anything, to the first free
+        name of the file's own followed by ".unreadable", ".unreadable-2" ...
+        ".unreadable-10", and this object's own keys take its place; with no
+        name free nothing is written. The file is untouched when it already
+        holds every change.
 
         The file written is always one that reads back: were it to grow past
         maxSettingsFileBytes, it is written without line breaks, and if that

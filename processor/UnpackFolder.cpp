@@ -1,9 +1,9 @@
 #include "processor/UnpackFolder.h"
 
 #include "processor/FileLock.h"
+#include "processor/OutsideFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -250,23 +250,6 @@ namespace
         return id[unpackIdLength] == 0;
     }
 
-    /** Renames the folder from to to, unless something stands at to already:
-        rename() alone would replace an empty folder there. */
-    bool moveFolderWithoutReplacing (const juce::File& from, const juce::File& to)
-    {
-        const auto* source = from.getFullPathName().toRawUTF8();
-        const auto* target = to.getFullPathName().toRawUTF8();
-#if JUCE_LINUX
-        if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-#endif
-        // Where the file system cannot refuse to replace, a folder that
-        // appears in between is replaced only if it is empty.
-        return ! to.exists() && ::rename (source, target) == 0;
-    }
-
     /** Waits until everything written into the file system that holds the
         folder open as folderFd is on the disk: one wait for the whole bank,
         where one per file would be hundreds (each a turn of the platter on a
@@ -344,7 +327,7 @@ bool UnpackFolder::moveIntoPlace()
     // Once renamed, the folder must never hold a preset that a crash left
     // empty; the rename itself may be lost in one, and then the next start
     // unpacks again and removes this folder.
-    moved = isReady() && makeDurable (fd) && moveFolderWithoutReplacing (folder, presetFolder);
+    moved = isReady() && makeDurable (fd) && renameWithoutReplacing (folder, presetFolder);
 
     // The lock file goes only now: without it, a start could have given the
     // folder a new one and taken the folder for one left behind. (Should the

@@ -9,6 +9,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/PresetFolder.h"
 #include "processor/Settings.h"
+#include "processor/SettingsFile.h"
 #include "processor/TuningFile.h"
 #include "support/CoreFixture.h"
 #include "support/HostileFiles.h"
@@ -23,6 +24,12 @@ namespace
 juce::File settingsFile()
 {
     return test::settingsFolder().getChildFile ("QEL-Harlune.xml");
+}
+
+/** Where the nth settings file that could not be read is kept. */
+juce::File keptAside (int n)
+{
+    return settingsFile().getSiblingFile ("QEL-Harlune.xml.unreadable" + (n > 1 ? "-" + juce::String (n) : juce::String()));
 }
 
 juce::String settingsText (const juce::String& values)
@@ -57,7 +64,7 @@ juce::String whatIsAt (const juce::File& file)
         return "folder";
 
     juce::MemoryBlock bytes;
-    if (info.st_size > 4 * maxSettingsFileBytes)
+    if (info.st_size > 16 * maxSettingsFileBytes)
         return "file of " + juce::String ((juce::int64) info.st_size) + " bytes";
     file.loadFileAsData (bytes);
     return "file: " + bytes.toString();
@@ -72,7 +79,7 @@ struct HostileSettingsTest : ::testing::Test
 using HostilePresetsTest = test::CoreFixture;
 }
 
-TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndStaysUntilASettingChanges)
+TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndIsKeptAsideWhenASettingChanges)
 {
     struct Case
     {
@@ -93,6 +100,8 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndSta
         { "nested deeper than any settings file", text (nestedSettings (9000)), true },
         { "nested 50,000 levels deep", text (nestedSettings (50000)), true },
         { "a DOCTYPE", text ("<!DOCTYPE PROPERTIES [<!ENTITY a \"b\">]>" + settingsText ("<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
+        { "not XML", text ("midiprogramchangedisabled=false\n"), true },
+        { "another root element", text ("<qel><VALUE name=\"midiprogramchangedisabled\" val=\"false\"/></qel>"), true },
         { "larger than any settings file", text (settingsText (juce::String (manyKeys) + "<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
         { "a pipe", test::makePipe, true },
         { "a link to a device", test::makeEndlessLink, true },
@@ -126,17 +135,70 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndSta
             Settings settings;
             settings.setScale (1.5f); });
 
+        // The save keeps what stood there, as it was, beside the new file.
         if (c.writableAfterwards)
         {
             EXPECT_TRUE (whatIsAt (settingsFile()).startsWith ("file: ")) << whatIsAt (settingsFile());
             Settings reopened;
             EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+            EXPECT_EQ (before, whatIsAt (keptAside (1)));
         }
         else
         {
             EXPECT_EQ (before, whatIsAt (settingsFile()));
+            EXPECT_EQ (str ("nothing"), whatIsAt (keptAside (1)));
         }
     }
+}
+
+TEST_F (HostileSettingsTest, EachUnreadableFileIsKeptUnderANameOfItsOwnAndWithNoNameFreeASaveWritesNothing)
+{
+    const auto unreadable = [] (const juce::String& content)
+    {
+        EXPECT_TRUE (settingsFile().replaceWithText (content));
+        return whatIsAt (settingsFile());
+    };
+    const auto changeAndSave = []
+    {
+        SettingsFile settings (settingsFile(), true);
+        settings.setValue (ParameterIds::scale, 1.5);
+        return settings.saveIfNeeded();
+    };
+    ASSERT_TRUE (test::settingsFolder().createDirectory());
+
+    // A second file that cannot be read goes beside the first, which stays
+    // as it was.
+    const auto first = unreadable ("<!DOCTYPE PROPERTIES>" + settingsText ({}));
+    ASSERT_TRUE (changeAndSave());
+    const auto second = unreadable (nestedSettings (300));
+    ASSERT_TRUE (changeAndSave());
+    EXPECT_EQ (first, whatIsAt (keptAside (1)));
+    EXPECT_EQ (second, whatIsAt (keptAside (2)));
+
+    // Whatever stands under a name takes it: a link that leads nowhere, a
+    // folder, a file.
+    ASSERT_TRUE (juce::File ("/nonexistent").createSymbolicLink (keptAside (3), true));
+    ASSERT_TRUE (keptAside (4).createDirectory());
+    for (int n = 5; n <= 10; ++n)
+        ASSERT_TRUE (keptAside (n).replaceWithText ("taken " + juce::String (n)));
+
+    // With no name free, nothing is written and nothing moved.
+    const auto third = unreadable ("midiprogramchangedisabled=false");
+    juce::StringArray taken;
+    for (int n = 1; n <= 10; ++n)
+        taken.add (whatIsAt (keptAside (n)));
+
+    EXPECT_FALSE (changeAndSave());
+    EXPECT_EQ (third, whatIsAt (settingsFile()));
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ (taken[n - 1], whatIsAt (keptAside (n))) << n;
+    EXPECT_EQ (str ("nothing"), whatIsAt (keptAside (11)));
+
+    // A name made free again is used.
+    ASSERT_TRUE (keptAside (7).deleteFile());
+    EXPECT_TRUE (changeAndSave());
+    EXPECT_EQ (third, whatIsAt (keptAside (7)));
+    EXPECT_EQ (1.5, SettingsFile (settingsFile(), true).getDoubleValue (ParameterIds::scale));
 }
 
 TEST_F (HostileSettingsTest, ASaveThatCannotHaveItsTurnWritesNothingAndIsTriedAgainAtTheNext)

@@ -3,9 +3,9 @@
 // text: names in the preset tree, a .tun line, each settings value, a preset
 // attribute, a state attribute. Beside it, well-formed names with accents and
 // CJK characters. A name that is no UTF-8 is skipped by every walk; a file or
-// a state whose text is not is refused like any other bad one; a reference
-// that names no character leaves its value bad, and that value falls back as
-// a bad value does. The AddressSanitizer build of these tests (CI) stops at
+// a state whose text is not is read as Windows-1252, so its bytes become
+// characters of that code page; a reference that names no character leaves
+// its value bad, and that value falls back as a bad value does. The AddressSanitizer build of these tests (CI) stops at
 // any read or write past a buffer.
 
 #include "editor/PresetMenu.h"
@@ -21,37 +21,39 @@
 #include <string>
 
 using namespace harlune;
-using harlune::test::str;
 
 namespace
 {
+const std::string replacement = "\xef\xbf\xbd";
+const std::string euro = "\xe2\x82\xac";
+
 struct Hostile
 {
     const char* what;
     std::string text;
-    bool reference; // an XML character reference: well-formed bytes
+    bool reference;     // an XML character reference: well-formed bytes
+    std::string inText; // what a value holding it reads as, in UTF-8
 };
 
 const Hostile hostile[] = {
-    { "overlong 0", "\xc0\x80", false },
-    { "overlong 0 in three bytes", "\xe0\x80\x80", false },
-    { "overlong 0 in four bytes", "\xf0\x80\x80\x80", false },
-    { "stray continuation bytes", "\x80\x81", false },
-    { "Latin-1", "caf\xe9", false },
-    { "FF", "\xff", false },
-    { "a surrogate", "\xed\xa0\x80", false },
-    { "beyond U+10FFFF", "\xf4\x90\x80\x80", false },
-    { "cut off", "\xe2\x82", false },
-    { "&#0;", "&#0;", true },
-    { "&#x400000;", "&#x400000;", true },
-    { "&#x110000;", "&#x110000;", true },
-    { "&#xD800;", "&#xD800;", true },
-    { "&#4294967296; (0 in 32 bits)", "&#4294967296;", true },
+    { "overlong 0", "\xc0\x80", false, "\xc3\x80" + euro },
+    { "overlong 0 in three bytes", "\xe0\x80\x80", false, "\xc3\xa0" + euro + euro },
+    { "overlong 0 in four bytes", "\xf0\x80\x80\x80", false, "\xc3\xb0" + euro + euro + euro },
+    { "stray continuation bytes", "\x80\x81", false, euro + "\x07" },
+    { "Latin-1", "caf\xe9", false, "caf\xc3\xa9" },
+    { "FF", "\xff", false, "\xc3\xbf" },
+    { "a surrogate", "\xed\xa0\x80", false, "\xc3\xad\xc2\xa0" + euro },
+    { "beyond U+10FFFF", "\xf4\x90\x80\x80", false, "\xc3\xb4\x07" + euro + euro },
+    { "cut off", "\xe2\x82", false, "\xc3\xa2\xe2\x80\x9a" },
+    { "&#0;", "&#0;", true, replacement },
+    { "&#x400000;", "&#x400000;", true, replacement },
+    { "&#x110000;", "&#x110000;", true, replacement },
+    { "&#xD800;", "&#xD800;", true, replacement },
+    { "&#4294967296; (0 in 32 bits)", "&#4294967296;", true, replacement },
 };
 
 const std::string accented = "Caf\xc3\xa9 \xc3\xa4rger";
 const std::string cjk = "\xe9\x9f\xb3\xe8\x89\xb2";
-const std::string replacement = "\xef\xbf\xbd";
 
 juce::String text (const std::string& bytes) { return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); }
 
@@ -154,7 +156,7 @@ TEST_F (HostileTextTest, EveryWalkOfThePresetTreeSkipsNamesThatAreNoUtf8)
     }
 }
 
-TEST_F (HostileTextTest, ATuningFileThatIsNoUtf8GivesStandardTuning)
+TEST_F (HostileTextTest, ATuningFileThatIsNoUtf8IsReadAsWindows1252)
 {
     test::ScratchFolder scratch;
     SynthParams params (44100.0f, nullptr);
@@ -169,11 +171,11 @@ TEST_F (HostileTextTest, ATuningFileThatIsNoUtf8GivesStandardTuning)
 
     EXPECT_EQ (61.0f, tuningOf ("; " + accented + " " + cjk + "\r\n[Tuning]\r\nnote 60=6100\r\n"));
 
-    // A note line with the hostile text and a tail long enough to be written
-    // over; references are only text here.
+    // A note line with the hostile text after its value and a tail long
+    // enough to be written over: read as Windows-1252, the text after the
+    // number is tolerated like any other; references are only text here.
     for (const auto& h : hostile)
-        EXPECT_EQ (h.reference ? 61.0f : 60.0f, tuningOf ("[Tuning]\r\nnote 60=6100" + h.text + " " + std::string (70, 'A') + "\r\n"))
-            << h.what;
+        EXPECT_EQ (61.0f, tuningOf ("[Tuning]\r\nnote 60=6100" + h.text + " " + std::string (70, 'A') + "\r\n")) << h.what;
 }
 
 TEST_F (HostileTextTest, ASettingsValueThatIsNoTextFallsBackAsABadValueDoes)
@@ -201,9 +203,9 @@ TEST_F (HostileTextTest, ASettingsValueThatIsNoTextFallsBackAsABadValueDoes)
     EXPECT_TRUE (wellFormed.startsWith (text (existingFolder + "/presets/|" + existingFolder + "/scale.tun/|"))) << wellFormed;
 
     // Each key with each hostile text, beside another key's good value. A
-    // file that is no UTF-8 is refused whole, as if there were none; a
-    // reference makes its value bad, like a "?" in its place, and the
-    // other key stays.
+    // file that is no UTF-8 is read as Windows-1252, and a reference makes
+    // its value bad: either way the value is bad, like a "?" in its place,
+    // and the other key stays.
     struct Key
     {
         const char* name;
@@ -218,7 +220,6 @@ TEST_F (HostileTextTest, ASettingsValueThatIsNoTextFallsBackAsABadValueDoes)
         { "midioutputdisabled", "", "1" },
     };
 
-    const auto none = effective ("");
     for (const auto& key : keys)
     {
         const auto other = std::string (key.name) == "midioutputdisabled" ? settingsValue ("scale", "2")
@@ -228,12 +229,12 @@ TEST_F (HostileTextTest, ASettingsValueThatIsNoTextFallsBackAsABadValueDoes)
         for (const auto& h : hostile)
         {
             SCOPED_TRACE (std::string (key.name) + " with " + h.what);
-            EXPECT_EQ (h.reference ? asBadValue : none, effective (settingsValue (key.name, key.before + h.text + key.after) + other));
+            EXPECT_EQ (asBadValue, effective (settingsValue (key.name, key.before + h.text + key.after) + other));
         }
     }
 }
 
-TEST_F (HostileTextTest, APresetOrStateThatIsNoUtf8IsRefusedAndABadReferenceFallsBack)
+TEST_F (HostileTextTest, APresetOrStateThatIsNoUtf8IsReadAsWindows1252AndABadReferenceFallsBack)
 {
     test::ScratchFolder scratch;
     const auto presetPath = scratch.folder.getFullPathName().toStdString() + "/" + accented + " " + cjk + ".hrlprog";
@@ -276,14 +277,12 @@ TEST_F (HostileTextTest, APresetOrStateThatIsNoUtf8IsRefusedAndABadReferenceFall
     {
         SCOPED_TRACE (h.what);
 
-        // A preset: refused whole, so only the program path changes.
+        // The value holding it is bad; the rest of the program loads.
         core->setCurrentProgramPath ({});
-        EXPECT_EQ (h.reference ? presetAsBadValue : std::pair (0.2f, 0.6f), loadPreset ("volume=\"" + h.text + "0.7\""));
+        EXPECT_EQ (presetAsBadValue, loadPreset ("volume=\"" + h.text + "0.7\""));
         EXPECT_EQ (text (presetPath), core->getCurrentProgramPath());
 
-        // A state: ignored whole, like one that does not parse.
-        EXPECT_EQ (h.reference ? stateAsBadValue : std::pair (0.2f, 0.6f),
-                   restoreState ("volume=\"" + h.text + "0.7\" programname=\"P" + h.text + "Q\""));
-        EXPECT_EQ (h.reference ? text ("P" + replacement + "Q") : str ("kept"), core->getCurrentProgramName());
+        EXPECT_EQ (stateAsBadValue, restoreState ("volume=\"" + h.text + "0.7\" programname=\"P" + h.text + "Q\""));
+        EXPECT_EQ (text ("P" + h.inText + "Q"), core->getCurrentProgramName());
     }
 }

@@ -381,8 +381,8 @@ TEST_F (StateTest, NumbersThatAreNoUsableValues)
 // A host chunk holds UTF-8 when this instrument wrote it. Its text ends at
 // the chunk's terminating zero, whether the length counts it or not; a text
 // that is not UTF-8 (a Windows code page, a character cut off at the end) is
-// ignored like one that does not parse.
-TEST_F (StateTest, AChunksTextEndsAtItsZeroAndIsReadOnlyAsUtf8)
+// read as Windows-1252, as the framework read it, its UTF-8 pieces included.
+TEST_F (StateTest, AChunksTextEndsAtItsZeroAndIsReadAsUtf8OrElseWindows1252)
 {
     const auto rawChunk = [] (const std::string& text, int extraLength)
     {
@@ -400,14 +400,14 @@ TEST_F (StateTest, AChunksTextEndsAtItsZeroAndIsReadOnlyAsUtf8)
         const char* what;
         std::string text;
         int extraLength;
-        bool read;
+        std::string name; // as UTF-8
     };
     const Case cases[] = {
-        { "the length without the zero", program, 0, true },
-        { "the length with the zero", program, 1, true },
-        { "a length beyond the chunk", program, 1000, true },
-        { "a Windows-1252 name", "<qel><programs><program programname=\"Caf\xe9\" volume=\"0.9\"/></programs></qel>", 1, false },
-        { "a character cut off at the end", program + "\xe2\x82", 1, false },
+        { "the length without the zero", program, 0, "Caf\xc3\xa9" },
+        { "the length with the zero", program, 1, "Caf\xc3\xa9" },
+        { "a length beyond the chunk", program, 1000, "Caf\xc3\xa9" },
+        { "a Windows-1252 name", "<qel><programs><program programname=\"Caf\xe9\" volume=\"0.9\"/></programs></qel>", 1, "Caf\xc3\xa9" },
+        { "a character cut off at the end", program + "\xe2\x82", 1, "Caf\xc3\x83\xc2\xa9" },
     };
 
     for (const auto& c : cases)
@@ -418,7 +418,7 @@ TEST_F (StateTest, AChunksTextEndsAtItsZeroAndIsReadOnlyAsUtf8)
 
         restoreHostState (rawChunk (c.text, c.extraLength));
 
-        EXPECT_FLOAT_EQ (c.read ? 0.9f : 0.3f, value (ParameterIds::volume));
-        EXPECT_EQ (c.read ? str ("Caf\xc3\xa9") : str ("Kept"), core->getCurrentProgramName());
+        EXPECT_FLOAT_EQ (0.9f, value (ParameterIds::volume));
+        EXPECT_EQ (juce::String::fromUTF8 (c.name.data(), (int) c.name.size()), core->getCurrentProgramName());
     }
 }

@@ -3,8 +3,9 @@
 // from a patched copy of its modules (cmake/juce-patches/), hold only
 // well-formed UTF-8 whatever bytes they are made from, so its own code (the
 // file dialogs' folder listings among it) never steps past a buffer; and the
-// instrument's own gate (processor/OutsideText.h) tells well-formed bytes
-// from the rest. Under AddressSanitizer a string that held such bytes makes
+// instrument's own reader of outside text (processor/OutsideText.h) tells
+// well-formed UTF-8 from the rest, which it reads as UTF-16 or
+// Windows-1252. Under AddressSanitizer a string that held such bytes makes
 // these tests stop with a report.
 
 #include "processor/OutsideText.h"
@@ -18,7 +19,6 @@
 #include <string>
 
 using namespace harlune;
-using harlune::test::str;
 
 namespace
 {
@@ -191,7 +191,7 @@ TEST (WellFormedText, TheFrameworksFolderListingsGiveWellFormedNames)
     thread.stopThread (2000);
 }
 
-TEST (WellFormedText, TheGateTakesWellFormedUtf8Only)
+TEST (WellFormedText, TheCheckTakesWellFormedUtf8Only)
 {
     struct Case
     {
@@ -218,19 +218,73 @@ TEST (WellFormedText, TheGateTakesWellFormedUtf8Only)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        EXPECT_EQ (c.wellFormed, isWellFormedUtf8 (c.bytes.data(), c.bytes.size()));
-        EXPECT_EQ (c.wellFormed, textFromOutside (c.bytes.data(), c.bytes.size()).has_value());
-    }
+        EXPECT_EQ (c.wellFormed, isWellFormedUtf8 (c.bytes.data(), c.bytes.size())) << c.what;
 
     for (const auto& m : malformed)
-        EXPECT_FALSE (textFromOutside (m.bytes.data(), m.bytes.size()).has_value()) << m.what;
+        EXPECT_FALSE (isWellFormedUtf8 (m.bytes.data(), m.bytes.size())) << m.what;
+}
 
-    for (const auto& name : wellFormedNames)
-        EXPECT_EQ (name, textFromOutside (name.data(), name.size())->toStdString());
+namespace
+{
+/** Units as UTF-16 bytes of the given byte order, its byte-order mark first. */
+std::string utf16 (std::initializer_list<unsigned> units, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const auto u : units)
+    {
+        const char high = (char) (u >> 8), low = (char) (u & 0xff);
+        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+    }
+    return bytes;
+}
+}
 
-    // A byte-order mark is no part of the text.
-    const std::string marked = "\xef\xbb\xbf<qel/>";
-    EXPECT_EQ (str ("<qel/>"), *textFromOutside (marked.data(), marked.size()));
+TEST (WellFormedText, TextFromOutsideIsUtf8OrUtf16OrElseWindows1252)
+{
+    const std::string euro = "\xe2\x82\xac";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::string text; // as UTF-8
+    };
+    const std::vector<Case> cases = {
+        { "empty", "", "" },
+        { "UTF-8", wellFormedNames[0] + wellFormedNames[1] + wellFormedNames[2], wellFormedNames[0] + wellFormedNames[1] + wellFormedNames[2] },
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf<qel/>", "<qel/>" },
+        { "a UTF-8 byte-order mark before Windows-1252", "\xef\xbb\xbf"
+                                                         "Caf\xe9",
+          "Caf\xc3\xa9" },
+        { "Latin-1", "Caf\xe9 M\xfcller", "Caf\xc3\xa9 M\xc3\xbcller" },
+        { "one byte", "\xe9", "\xc3\xa9" },
+        { "Windows-1252's own characters", "\x80\x85\x8a\x9f\xa0\xff", euro + "\xe2\x80\xa6\xc5\xa0\xc5\xb8\xc2\xa0\xc3\xbf" },
+        { "the bytes Windows-1252 leaves out", "\x81\x8d\x8f\x90\x9d", "\x07\x07\x07\x07\x07" },
+        { "UTF-8 up to a 0 byte", std::string ("Caf\xc3\xa9\0\xff", 7), "Caf\xc3\xa9" },
+        { "Windows-1252 up to a 0 byte", std::string ("Caf\xe9\0\xc3\xa9", 7), "Caf\xc3\xa9" },
+        { "a 0 byte first", std::string ("\0abc", 4), "" },
+        { "overlong 0 (C0 80)", "a\xc0\x80", "a\xc3\x80" + euro },
+        { "overlong 0 in three bytes", "a\xe0\x80\x80", "a\xc3\xa0" + euro + euro },
+        { "a surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0" + euro },
+        { "beyond U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\x07" + euro + euro },
+        { "cut off at the end", "end\xe2\x82", "end\xc3\xa2\xe2\x80\x9a" },
+        { "UTF-16 LE", utf16 ({ 'C', 0xe9, 0x97f3, 0xd83c, 0xdfb9 }, false), "C\xc3\xa9\xe9\x9f\xb3\xf0\x9f\x8e\xb9" },
+        { "UTF-16 BE", utf16 ({ 'C', 0xe9, 0x97f3, 0xd83c, 0xdfb9 }, true), "C\xc3\xa9\xe9\x9f\xb3\xf0\x9f\x8e\xb9" },
+        { "UTF-16, unpaired surrogates", utf16 ({ 0xd800, 'a', 0xdc00, 0xdbff, 0xdbff, 0xdfff, 0xd83c }, false),
+          replacement + "a" + replacement + replacement + "\xf4\x8f\xbf\xbf" + replacement },
+        { "UTF-16 up to a 0 unit", utf16 ({ 'a', 0x100, 0, 'b' }, true), "a\xc4\x80" },
+        { "UTF-16, an odd last byte", utf16 ({ 'a', 'b' }, false) + "c", "ab" },
+        { "UTF-16, only the mark", "\xfe\xff", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto text = textFromOutside (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (c.text, text.toStdString());
+        EXPECT_TRUE (isWellFormed (text));
+    }
+
+    // Whatever the bytes, the text is well-formed.
+    for (const auto& m : malformed)
+        EXPECT_TRUE (isWellFormed (textFromOutside (m.bytes.data(), m.bytes.size()))) << m.what;
 }
