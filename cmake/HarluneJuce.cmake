@@ -14,8 +14,26 @@ list(SORT harlune_juce_patches)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${harlune_juce_patches})
 
 # The copy is made anew whenever the patches or the installed framework
-# change.
-set(harlune_juce_stamp "${harlune_juce_installed};${JUCE_VERSION}")
+# change: its version, or the contents of any of its files, since a
+# distribution's update may change them and keep the version. A digest of
+# every installed file (about 1,900 files, 28 MB) costs about 0.15 s at each
+# configuration.
+execute_process(
+    COMMAND find . -type f -print0
+    COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C sort -z
+    COMMAND xargs -0 -r sha256sum --
+    WORKING_DIRECTORY "${harlune_juce_installed}"
+    OUTPUT_VARIABLE installed_files
+    ERROR_VARIABLE output
+    RESULTS_VARIABLE results)
+foreach(result IN LISTS results)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "The installed JUCE modules in ${harlune_juce_installed} cannot be read:\n${output}")
+    endif()
+endforeach()
+string(SHA256 installed_files "${installed_files}")
+
+set(harlune_juce_stamp "${harlune_juce_installed};${JUCE_VERSION};${installed_files}")
 foreach(patch IN LISTS harlune_juce_patches)
     file(SHA256 "${patch}" hash)
     string(APPEND harlune_juce_stamp ";${hash}")
@@ -31,6 +49,11 @@ if(NOT made STREQUAL harlune_juce_stamp)
     find_program(HARLUNE_PATCH patch REQUIRED)
     file(REMOVE_RECURSE "${harlune_juce_copy}")
     file(COPY "${harlune_juce_installed}/" DESTINATION "${harlune_juce_copy}")
+    # file(COPY) keeps the installed files' times, which may be older than
+    # what an earlier copy compiled into: the build must see every file as
+    # new.
+    file(GLOB_RECURSE copied LIST_DIRECTORIES false "${harlune_juce_copy}/*")
+    file(TOUCH_NOCREATE ${copied})
 
     foreach(patch IN LISTS harlune_juce_patches)
         execute_process(

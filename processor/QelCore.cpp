@@ -373,7 +373,7 @@ void QelCore::restoreStateFromXml (const juce::XmlElement* xml, const juce::Stri
             if (numPrograms == 0)
                 return;
 
-            const int index = xml->getIntAttribute ("curprogram", 0);
+            const int index = integerAttribute (*xml, "curprogram", 0);
             const auto* program = programs->getChildElement (index >= 1 && index < numPrograms ? index : 0);
 
             restoreProgram (*program, *parameters, version);

@@ -1,5 +1,6 @@
 #include "processor/Settings.h"
 
+#include "engine/NumberText.h"
 #include "processor/ParameterIds.h"
 
 namespace harlune
@@ -60,7 +61,9 @@ bool Settings::isMidiOutputDisabled()
     if (! file.containsKey (ParameterIds::midioutputdisabled))
         return false;
 
-    return file.getBoolValue (ParameterIds::midioutputdisabled);
+    // The framework's reading of a switch (an integer, not 0 for on), but a
+    // number past the integer range is none rather than wrapping onto 0 or 1.
+    return readInteger (file.getValue (ParameterIds::midioutputdisabled)) != 0;
 }
 
 void Settings::store (const juce::String& key, const juce::var& value)

@@ -163,9 +163,9 @@ void readMidiMapXml (const juce::XmlElement& root, ParameterStore& store)
             continue;
 
         // Controller 6 (data entry) is never bound from a file.
-        const int controller = binding->getStringAttribute ("controllernumber").getIntValue();
+        const int controller = readInteger (binding->getStringAttribute ("controllernumber"));
         if (controller >= 1 && controller < ParameterStore::controllerMapSize && controller != 6)
-            store.controllerMap[(size_t) controller] = binding->getIntAttribute ("param", 0);
+            store.controllerMap[(size_t) controller] = integerAttribute (*binding, "param", 0);
     }
 }
 

@@ -87,7 +87,7 @@ TuningTable parseTunText (const juce::String& text)
             continue;
 
         const auto note = noteNumberOf (parts[0], (int) table.size());
-        const float semitones = (float) parts[1].getDoubleValue() / 100.0f;
+        const float semitones = (float) readNumber (parts[1]) / 100.0f;
 
         // Negative pitches, pitches beyond the table's range and values that
         // are no finite number are skipped, like notes outside 0..127.

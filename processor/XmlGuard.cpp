@@ -11,8 +11,9 @@ namespace
     using juce::CharacterFunctions;
     using juce::CharPointer_ASCII;
 
-    /** A numeric character reference that names no character: where its
-        digits stand in the text (byte offsets), and whether they are hex. */
+    /** A numeric character reference that names no character: where the
+        characters the parser reads as its digits stand in the text (byte
+        offsets), and whether they are hex. */
     struct BadReference
     {
         size_t digitsStart, digitsEnd;
@@ -377,12 +378,15 @@ namespace
                     // number, even when that is the end of the text.
                     if (*input == 0)
                         return false;
-                    noteIfNoCharacter (charCode, { digitsStart, offset(), true });
+                    noteIfNoCharacter (*input == ';', charCode, { digitsStart, offset(), true });
                     ++input;
                 }
                 else if (input[0] >= '0' && input[0] <= '9')
                 {
+                    // The parser takes any character for a digit (its
+                    // value less that of '0'), up to twelve of them.
                     const auto digitsStart = offset();
+                    bool onlyDigits = true;
                     for (int numChars = 0;; ++input)
                     {
                         const auto c = input[0];
@@ -390,9 +394,10 @@ namespace
                             return true; // the parser adds nothing
                         if (c == ';' || ++numChars > 12)
                             break;
+                        onlyDigits = onlyDigits && c >= '0' && c <= '9';
                         charCode = charCode * 10 + ((int) c - '0');
                     }
-                    noteIfNoCharacter (charCode, { digitsStart, offset(), false });
+                    noteIfNoCharacter (onlyDigits && *input == ';', charCode, { digitsStart, offset(), false });
                     ++input;
                 }
 
@@ -420,13 +425,16 @@ namespace
         }
 
         /** The parser adds the reference's value, cut to the 32 bits of a
-            juce_wchar, as a character. 0, a surrogate and anything beyond
-            U+10FFFF are none: 0 would vanish, and the framework's strings
-            would take the others for broken text. */
-        void noteIfNoCharacter (juce::int64 charCode, BadReference reference)
+            juce_wchar, as a character, however it was written. It names
+            one only when written whole (nothing but its digits, ended by
+            the ';' within the parser's limit of digits) and its whole
+            value is a character: 0 would vanish, a surrogate or anything
+            beyond U+10FFFF the framework's strings take for broken text,
+            and a larger value would wrap onto a real character
+            (&#4294967349; onto '5'). */
+        void noteIfNoCharacter (bool writtenWhole, juce::int64 charCode, BadReference reference)
         {
-            const auto c = (juce::uint32) (juce::uint64) charCode;
-            if (c == 0 || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
+            if (! writtenWhole || charCode <= 0 || (charCode >= 0xd800 && charCode <= 0xdfff) || charCode > 0x10ffff)
                 badReferences.push_back (reference);
         }
 
@@ -516,9 +524,10 @@ namespace
         bool outOfData = false;
     };
 
-    /** The text with the digits of every bad reference replaced by those of
-        U+FFFD, as many as the parser reads at most, so that it reads
-        exactly as much of the text as before, ending character included. */
+    /** The text with what the parser reads as the digits of every bad
+        reference replaced by those of U+FFFD, as many as the parser reads
+        at most, so that it reads exactly as much of the text as before,
+        ending character included. */
     juce::String withReplacementCharacters (const juce::String& text, const std::vector<BadReference>& references)
     {
         const auto* bytes = text.toRawUTF8();

@@ -25,8 +25,10 @@ bool isSafeToParseXml (const juce::String& text, int maxDepth = 256);
 
 /** juce::parseXML for outside text: none when the text does not parse or
     is not safe to parse. A numeric character reference that names no
-    character (0, a surrogate, anything beyond U+10FFFF) reads as U+FFFD, so
-    that the value holding it falls back like any other bad value. */
+    character (0, a surrogate, anything beyond U+10FFFF however large, one
+    with anything but digits before its ';' or more digits than the parser
+    reads) reads as U+FFFD, so that the value holding it falls back like any
+    other bad value. */
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const juce::String& text);
 
 } // namespace harlune

@@ -1,7 +1,9 @@
 // Numbers with absurd exponents in text from outside: the framework's parser
 // keeps the exponent in an int, which they overflow (undefined behaviour; the
 // UndefinedBehaviorSanitizer build of these tests stops there). Wherever the
-// instrument reads a number, such a value reads as text that is no number.
+// instrument reads a number, such a value reads as text that is no number,
+// and so does a whole number past the range of an int, which the framework
+// wraps onto another. A zero is zero whatever its exponent.
 
 #include "engine/NumberText.h"
 #include "processor/ParameterIds.h"
@@ -17,6 +19,10 @@ namespace
 const char* const absurd[] = { "1e99999999999", "1e-99999999999", "-2.5E+00000000000099999999999", "0.5e2147483648",
                                "7e4294967296" };
 const char* const noNumber = "x";
+
+// A zero, however large its exponent, is zero (the parser makes it infinite
+// past 1e309).
+const char* const zeros[] = { "0e400", "-0e99999", "0.000e400", "0e999999999", ".0E+310" };
 }
 
 TEST (AbsurdNumbers, ReadAsTextThatIsNoNumberAndOthersAsTheFrameworkReadsThem)
@@ -41,6 +47,21 @@ TEST (AbsurdNumbers, ReadAsTextThatIsNoNumberAndOthersAsTheFrameworkReadsThem)
         EXPECT_EQ (expected, readNumber (text)) << text;
         EXPECT_EQ (juce::String (text).getDoubleValue(), readNumber (text)) << text;
     }
+
+    for (const auto* text : zeros)
+        EXPECT_EQ (0.0, readNumber (text)) << text;
+}
+
+TEST (AbsurdNumbers, IntegersPastTheirRangeReadAsTextThatIsNoNumber)
+{
+    for (const auto* text : { "2147483648", "4294967297", "-2147483649", "-4294967295", "99999999999999999999999", " 0004294967296x" })
+        EXPECT_EQ (0, readInteger (text)) << text;
+
+    // As the framework reads them.
+    for (const auto* text : { "0", "20", " \t-7", "255 units", "0000000000000000000042", "2147483647", "-2147483648", "+5", "- 5",
+                              "x", "", "1e3", "\xc2\xa0"
+                                              "5" })
+        EXPECT_EQ (juce::String (juce::CharPointer_UTF8 (text)).getIntValue(), readInteger (juce::CharPointer_UTF8 (text))) << text;
 }
 
 namespace
@@ -94,5 +115,16 @@ TEST_F (AbsurdNumbersTest, EveryNumberReadFromOutsideFallsBackAsTextThatIsNoNumb
         // A host's text for a parameter's value (VST3 asks the plug-in to
         // read one).
         EXPECT_EQ (volume.getValueForText (noNumber), volume.getValueForText (text));
+    }
+
+    const auto zero = restored ("0", false);
+    const auto tuningAtZero = parseTunText ("[Tuning]\nnote 60=0");
+    for (const auto* text : zeros)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (zero, restored (text, false));
+        EXPECT_EQ (zero, restored (text, true));
+        EXPECT_EQ (tuningAtZero, parseTunText (juce::String ("[Tuning]\nnote 60=") + text));
+        EXPECT_EQ (volume.getValueForText ("0"), volume.getValueForText (text));
     }
 }

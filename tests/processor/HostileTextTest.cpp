@@ -50,6 +50,10 @@ const Hostile hostile[] = {
     { "&#x110000;", "&#x110000;", true, replacement },
     { "&#xD800;", "&#xD800;", true, replacement },
     { "&#4294967296; (0 in 32 bits)", "&#4294967296;", true, replacement },
+    { "&#4294967349; (a 5 in 32 bits)", "&#4294967349;", true, replacement },
+    { "&#4294967343; (a slash in 32 bits)", "&#4294967343;", true, replacement },
+    { "&#1a; (a semicolon to the parser)", "&#1a;", true, replacement },
+    { "&#9:; (a d to the parser)", "&#9:;", true, replacement },
 };
 
 const std::string accented = "Caf\xc3\xa9 \xc3\xa4rger";

@@ -70,6 +70,7 @@ TEST_F (SettingsTest, ReadsTheSwitchesAsStored)
         { "false", "1", false, true },
         { "yes", "0", false, false },
         { "", "", false, false },
+        { "true", "4294967297", true, false }, // past the integer range: no number
     };
 
     for (const auto& c : cases)

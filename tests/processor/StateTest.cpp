@@ -120,6 +120,8 @@ TEST_F (StateTest, CurprogramSelectsTheProgram)
         { "0", "First", 0.1f },
         { "-1", "First", 0.1f },
         { nullptr, "First", 0.1f },
+        { "4294967297", "First", 0.1f }, // past the integer range: no number
+        { "-4294967295", "First", 0.1f },
     };
 
     for (const auto& c : cases)

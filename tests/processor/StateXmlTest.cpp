@@ -198,6 +198,7 @@ TEST_F (ProgramXmlTest, MidiMapWritesBoundControllersAndReadsOnlyValidOnes)
 
     store.clearControllerMap();
     store.controllerMap[30] = 12; // kept: the map only adds
+    store.controllerMap[40] = 12;
     readMidiMapXml (*parse ("<qel><MidiMap>"
                             "<map param='10' controllernumber='20'/>"
                             "<map param='3' controllernumber='0'/>"
@@ -206,6 +207,8 @@ TEST_F (ProgramXmlTest, MidiMapWritesBoundControllersAndReadsOnlyValidOnes)
                             "<other param='7' controllernumber='255'/>"
                             "<map param='9'/>"
                             "<map controllernumber='30'/>"
+                            "<map param='3' controllernumber='4294967297'/>"
+                            "<map param='4294967299' controllernumber='40'/>"
                             "</MidiMap></qel>"),
                     store);
 
@@ -214,6 +217,8 @@ TEST_F (ProgramXmlTest, MidiMapWritesBoundControllersAndReadsOnlyValidOnes)
     EXPECT_EQ (0, store.controllerMap[6].load());
     EXPECT_EQ (7, store.controllerMap[255].load());
     EXPECT_EQ (0, store.controllerMap[30].load()); // no param: unbinds
+    EXPECT_EQ (0, store.controllerMap[1].load());  // numbers past the integer range are none
+    EXPECT_EQ (0, store.controllerMap[40].load());
 
     readMidiMapXml (*parse ("<qel/>"), store);
     EXPECT_EQ (10, store.controllerMap[20].load());

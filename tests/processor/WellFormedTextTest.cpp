@@ -17,8 +17,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace harlune;
+using harlune::test::str;
 
 namespace
 {
@@ -54,6 +56,9 @@ const Malformed malformed[] = {
     { "beyond U+10FFFF", "\xf4\x90\x80\x80.hrlprog", r + r + r + r + ".hrlprog" },
     { "cut off before the extension", "x\xe2\x82.hrlprog", "x" + r + ".hrlprog" },
     { "cut off at the end", "end\xe2\x82", "end" + r },
+    { "an overlong slash (C0 AF)", "x\xc0\xaf"
+                                   "y",
+      "x" + r + r + "y" },
 };
 
 /** Well-formed text, kept as it is: accents, CJK, a character beyond the
@@ -89,6 +94,13 @@ TEST (WellFormedText, EveryStringMadeFromUtf8BytesHoldsWellFormedUtf8)
               appended += b.c_str();
               return appended;
           } },
+        { "appended, at most n characters",
+          [] (const std::string& b)
+          {
+              juce::String appended;
+              appended.appendCharPointer (juce::CharPointer_UTF8 (b.c_str()), b.size());
+              return appended;
+          } },
         { "substring of a path", [] (const std::string& b)
           { return juce::File ("/tmp/" + juce::String (b)).getFileName(); } },
     };
@@ -108,9 +120,28 @@ TEST (WellFormedText, EveryStringMadeFromUtf8BytesHoldsWellFormedUtf8)
     }
 
     // createStringFromData reads what the framework's check rejects as
-    // Windows-1252, what it accepts as UTF-8: well-formed either way.
+    // Windows-1252, what it accepts as UTF-8: well-formed either way. Each
+    // text stands in a buffer of its own size, with a byte-order mark in
+    // front or without, so that a read past its end is one past the buffer.
+    const auto fromData = [] (const std::string& bytes)
+    {
+        const std::vector<char> buffer (bytes.begin(), bytes.end());
+        return juce::String::createStringFromData (buffer.data(), (int) buffer.size());
+    };
+    const std::string byteOrderMark = "\xef\xbb\xbf";
     for (const auto& m : malformed)
-        EXPECT_TRUE (isWellFormed (juce::String::createStringFromData (m.bytes.data(), (int) m.bytes.size()))) << m.what;
+    {
+        EXPECT_TRUE (isWellFormed (fromData (m.bytes))) << m.what;
+        EXPECT_TRUE (isWellFormed (fromData (byteOrderMark + m.bytes))) << m.what;
+    }
+    EXPECT_EQ (str ("abc"), fromData (byteOrderMark + "abc"));
+    EXPECT_EQ (juce::String(), fromData (byteOrderMark));
+
+    // An empty range at the very end of a buffer, in each encoding.
+    const std::vector<char> utf8 { 'a', 'b' };
+    EXPECT_EQ (juce::String(), juce::String (juce::CharPointer_UTF8 (utf8.data() + 2), juce::CharPointer_UTF8 (utf8.data() + 2)));
+    const std::vector<juce::CharPointer_UTF16::CharType> utf16 { 'a', 'b' };
+    EXPECT_EQ (juce::String(), juce::String (juce::CharPointer_UTF16 (utf16.data() + 2), juce::CharPointer_UTF16 (utf16.data() + 2)));
 }
 
 TEST (WellFormedText, ACodePointThatIsNoCharacterIsWrittenAsTheReplacementCharacter)

@@ -1,6 +1,7 @@
 #include "processor/XmlGuard.h"
 #include "support/JuceGTest.h"
 
+#include <set>
 #include <string>
 
 using namespace harlune;
@@ -17,6 +18,68 @@ juce::String repeat (const char* piece, int times)
 }
 
 juce::String nested (int depth) { return repeat ("<a>", depth) + repeat ("</a>", depth); }
+
+/** A parsed tree as one string: the characters of its values and texts as
+    they are, but the white space of its texts (the parser drops a text of
+    nothing but white space, and one character from a reference decides
+    that), its markup (names, brackets, quotes) beyond U+10FFFF, where no
+    character is. */
+void describe (const juce::XmlElement& e, std::u32string& out)
+{
+    const auto markup = [&out] (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            out += (char32_t) (0x110000 + (juce::uint32) *p);
+    };
+    const auto characters = [&out] (const juce::String& text, bool withoutWhiteSpace)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+            if (! withoutWhiteSpace || ! p.isWhitespace())
+                out += (char32_t) *p;
+    };
+
+    if (e.isTextElement())
+    {
+        characters (e.getText(), true);
+        return;
+    }
+
+    markup ("<" + e.getTagName());
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        markup (" " + e.getAttributeName (i) + "=\"");
+        characters (e.getAttributeValue (i), false);
+        markup ("\"");
+    }
+    markup (">");
+    for (auto* child : e.getChildIterator())
+        describe (*child, out);
+    markup ("</" + e.getTagName() + ">");
+}
+
+/** Whether the guard's reading of a text is the parser's but that each
+    U+FFFD stands for one character of the parser's or none. */
+bool readsAlikeButForReplacements (const juce::XmlElement& guarded, const juce::XmlElement& framework)
+{
+    std::u32string g, f;
+    describe (guarded, g);
+    describe (framework, f);
+
+    std::set<size_t> reachable { 0 }; // how much of f the characters of g so far stand for
+    for (const auto c : g)
+    {
+        std::set<size_t> next;
+        for (const auto j : reachable)
+        {
+            if (c == 0xfffd)
+                next.insert (j);
+            if (j < f.size() && (c == f[j] || (c == 0xfffd && f[j] < 0x110000)))
+                next.insert (j + 1);
+        }
+        reachable.swap (next);
+    }
+    return reachable.count (f.size()) != 0;
+}
 
 /** Element levels of a parsed tree, counting the root. */
 int treeDepth (const juce::XmlElement& e)
@@ -131,9 +194,9 @@ TEST (XmlGuard, FollowsTheParsersReadingOfDamagedMarkup)
 }
 
 // A numeric character reference that names no character (0, a surrogate,
-// anything beyond U+10FFFF, as the parser cuts it to 32 bits) reads as
-// U+FFFD, wherever it stands and however it ends, and leaves the rest of the
-// text read as before.
+// anything beyond U+10FFFF however large, anything but its digits before
+// the ';', more digits than the parser reads) reads as U+FFFD, wherever it
+// stands and however it ends, and leaves the rest of the text read as before.
 TEST (XmlGuard, AReferenceThatNamesNoCharacterReadsAsTheReplacementCharacter)
 {
     const juce::String replacement (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
@@ -151,10 +214,13 @@ TEST (XmlGuard, AReferenceThatNamesNoCharacterReadsAsTheReplacementCharacter)
         { "<a v=\"&#xFFFFFFFF;&#x10FFFF;&#65;\"/>", "#\xf4\x8f\xbf\xbf"
                                                     "A",
           "" },
-        { "<a v=\"&#x400000\" w=\"/>", "# w=", "" },           // the quote ends the number, and is read with it
-        { "<a v=\"p\">&#x4000000000;</a>", "p", "#0;" },       // the ninth digit ends it
-        { "<a v=\"p\">&#1234567890123;</a>", "p", "#;" },      // the thirteenth character ends it
-        { "<a v=\"p\">&<b w=\"&#x110000 \"/>;</a>", "p", "" }, // inside an entity's name, read as an element
+        { "<a v=\"&#x400000\" w=\"/>", "# w=", "" },                        // the quote ends the number, and is read with it
+        { "<a v=\"p\">&#x4000000000;</a>", "p", "#0;" },                    // the ninth digit ends it
+        { "<a v=\"p\">&#1234567890123;</a>", "p", "#;" },                   // the thirteenth character ends it
+        { "<a v=\"p\">&<b w=\"&#x110000 \"/>;</a>", "p", "" },              // inside an entity's name, read as an element
+        { "<a v=\"1&#4294967349;5\">/x&#4294967343;y</a>", "1#5", "/x#y" }, // '5' and '/' in 32 bits
+        { "<a v=\"&#1a;&#9:;&#0e;\"/>", "###", "" },                        // the parser's sums: ';', 'd', '5'
+        { "<a v=\"p\">&#x35g;&#0000000000053;</a>", "p", "#;#;" },          // '5' ended by 'g', 5 by the 13th digit
     };
 
     for (const auto& c : cases)
@@ -171,12 +237,12 @@ TEST (XmlGuard, AReferenceThatNamesNoCharacterReadsAsTheReplacementCharacter)
     EXPECT_EQ (replacement, nestedEntity->getChildByName ("b")->getStringAttribute ("w"));
 
     // Beside damaged markup of every kind: whatever the parser makes of a
-    // text, the guard's reading is the same. (Where a reference names no
-    // character, the framework's strings write U+FFFD too, but for 0, which
-    // the framework drops: U+FFFD aside, the two read alike.)
+    // text, the guard's reading is the same, but that where a reference
+    // names no character it reads U+FFFD and the parser one character of
+    // its own making (none for 0, which the framework drops).
     const char* const pieces[] = { "<a>", "</a>", "<b x='1'>", "<c/>", "<", ">", "/>", "\"", "'", "=", "x", " ", "&", ";",
                                    "&<a>", "&<b><c/>", "<d y=\"", "\">", "</d>", "&#x110000;", "&#x400000", "&#55296;",
-                                   "&#x123456789;", "&#12345678901234;", "&#xD800", "&#1", "0", "9", "f" };
+                                   "&#x123456789;", "&#12345678901234;", "&#xD800", "&#1", "0", "9", "f", "&#4294967349;" };
     juce::Random random (23);
     int compared = 0;
     for (int i = 0; i < 20000; ++i)
@@ -196,9 +262,7 @@ TEST (XmlGuard, AReferenceThatNamesNoCharacterReadsAsTheReplacementCharacter)
             continue;
 
         ++compared;
-        const auto withoutReplacements = [] (const juce::XmlElement& e)
-        { return e.toString().replace ("&#65533;", {}); };
-        EXPECT_EQ (withoutReplacements (*framework), withoutReplacements (*guarded)) << text;
+        EXPECT_TRUE (readsAlikeButForReplacements (*guarded, *framework)) << text;
     }
     EXPECT_GT (compared, 1000);
 }
