@@ -7,6 +7,7 @@
 // crash fails that case instead of ending the suite.
 
 #include "host/HostedPlugin.h"
+#include "support/HostileValueTrees.h"
 #include "support/MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <vector>
 
 #include <sys/resource.h>
 
@@ -97,12 +97,6 @@ juce::MemoryBlock littleEndian64 (juce::uint64 v)
                     { out.writeInt64 ((juce::int64) v); });
 }
 
-juce::MemoryBlock compressedInt (int v)
-{
-    return written ([v] (auto& out)
-                    { out.writeCompressedInt (v); });
-}
-
 /** The block with the bytes at offset replaced. */
 juce::MemoryBlock with (juce::MemoryBlock block, size_t offset, const juce::MemoryBlock& bytes)
 {
@@ -128,45 +122,6 @@ juce::MemoryBlock withPrivateData (const SavedState& s, const juce::MemoryBlock&
     const auto size = (size_t) juce::ByteOrder::littleEndianInt64 (end - trailerNameSize - 8);
     const auto instrumentsChunk = slice (state, 0, state.getSize() - trailerNameSize - 16 - size);
     return join ({ instrumentsChunk, littleEndian64 (0), data, littleEndian64 (data.getSize()), text ("JUCEPrivateData") });
-}
-
-/** A literal's bytes, zeros among them. */
-template <size_t n>
-juce::MemoryBlock bytes (const char (&literal)[n])
-{
-    return { literal, n - 1 };
-}
-
-/** Binary trees, each the only child of the one before. */
-juce::MemoryBlock nestedTrees (int depth)
-{
-    juce::MemoryOutputStream out;
-    for (int i = 0; i < depth; ++i)
-        out.write ("a\0\0\1\1", 5); // type "a", no properties, one child
-
-    return out.getMemoryBlock();
-}
-
-/** A tree whose one property is an array holding an array, and so on, each
-    with its true size. */
-juce::MemoryBlock nestedArrays (int depth)
-{
-    std::vector<int> sizes { 0 }; // the innermost value is void
-    for (int i = 0; i < depth; ++i)
-        sizes.push_back (1 + (int) (compressedInt (1).getSize() + compressedInt (sizes.back()).getSize()) + sizes.back());
-
-    juce::MemoryOutputStream out;
-    out.write ("a\0\1\1p\0", 6); // type "a", one property "p"
-    for (int i = depth; i > 0; --i)
-    {
-        out.writeCompressedInt (sizes[(size_t) i]);
-        out.writeByte (7); // an array
-        out.writeCompressedInt (1);
-    }
-    out.writeCompressedInt (0); // the void value
-    out.writeCompressedInt (0); // no children
-
-    return out.getMemoryBlock();
 }
 
 /** The component state with the bank's chunk size replaced. */
@@ -256,17 +211,15 @@ const DamagedStateCase cases[] = {
     // or trees and arrays nested a megabyte deep. The bypass switch it holds
     // is lost; the instrument's state, in front of it, loads.
     { Format::vst3, "PrivateDataManyProperties", Outcome::loads, [] (auto& s)
-      { return withPrivateData (s, bytes ("a\0\4\xff\xff\xff\x7f")); } },
-    // 2^31 - 1 children announced, and one there.
+      { return withPrivateData (s, harlune::test::treeWithManyProperties()); } },
     { Format::vst3, "PrivateDataManyChildren", Outcome::loads, [] (auto& s)
-      { return withPrivateData (s, bytes ("a\0\0\4\xff\xff\xff\x7f"
-                                          "b\0\0\0")); } },
+      { return withPrivateData (s, harlune::test::treeWithManyChildren()); } },
     { Format::vst3, "PrivateDataLongArray", Outcome::loads, [] (auto& s)
-      { return withPrivateData (s, bytes ("a\0\1\1p\0\1\6\7\4\xff\xff\xff\x7f\0")); } },
+      { return withPrivateData (s, harlune::test::treeWithLongArray()); } },
     { Format::vst3, "PrivateDataNestedTrees", Outcome::loads, [] (auto& s)
-      { return withPrivateData (s, nestedTrees (200000)); } },
+      { return withPrivateData (s, harlune::test::nestedTrees (200000)); } },
     { Format::vst3, "PrivateDataNestedArrays", Outcome::loads, [] (auto& s)
-      { return withPrivateData (s, nestedArrays (200000)); } },
+      { return withPrivateData (s, harlune::test::nestedArrays (200000)); } },
 
     // LV2's base64 text, whose size comes before the dot.
     { Format::lv2, "SavedState", Outcome::loads, [] (auto& s)
