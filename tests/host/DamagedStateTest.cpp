@@ -107,21 +107,31 @@ juce::MemoryBlock with (juce::MemoryBlock block, size_t offset, const juce::Memo
 /** The framework's state inside the VST3 component state. */
 juce::MemoryBlock frameworkState (const SavedState& s) { return slice (s.component, vstwHeaderSize + bankHeaderSize); }
 
-/** The framework's state with the trailer's size replaced. */
-juce::MemoryBlock privateDataSized (const SavedState& s, juce::uint64 size)
+/** The private data in the framework's state. */
+juce::MemoryBlock privateData (const SavedState& s)
 {
-    auto state = frameworkState (s);
-    return with (state, state.getSize() - trailerNameSize - 8, littleEndian64 (size));
+    const auto state = frameworkState (s);
+    const auto* end = static_cast<const char*> (state.getData()) + state.getSize();
+    const auto size = (size_t) juce::ByteOrder::littleEndianInt64 (end - trailerNameSize - 8);
+    return slice (state, state.getSize() - trailerNameSize - 8 - size, size);
 }
 
 /** The framework's state with its private data replaced by these bytes. */
 juce::MemoryBlock withPrivateData (const SavedState& s, const juce::MemoryBlock& data)
 {
     const auto state = frameworkState (s);
-    const auto* end = static_cast<const char*> (state.getData()) + state.getSize();
-    const auto size = (size_t) juce::ByteOrder::littleEndianInt64 (end - trailerNameSize - 8);
-    const auto instrumentsChunk = slice (state, 0, state.getSize() - trailerNameSize - 16 - size);
+    const auto instrumentsChunk = slice (state, 0, state.getSize() - trailerNameSize - 16 - privateData (s).getSize());
     return join ({ instrumentsChunk, littleEndian64 (0), data, littleEndian64 (data.getSize()), text ("JUCEPrivateData") });
+}
+
+/** A chunk of 4118 bytes, zeros, then the framework's private-data trailer
+    with its size replaced: private data of 4096 bytes would begin one byte
+    before the chunk. */
+juce::MemoryBlock privateDataSized (const SavedState& s, juce::uint64 size)
+{
+    const auto data = privateData (s);
+    const juce::MemoryBlock zeros (4096 + 22 - 16 - data.getSize() - trailerNameSize, true);
+    return join ({ zeros, littleEndian64 (0), data, littleEndian64 (size), text ("JUCEPrivateData") });
 }
 
 /** The component state with the bank's chunk size replaced. */
@@ -167,7 +177,7 @@ const DamagedStateCase cases[] = {
     { Format::vst3, "ChunkSizePastTheEnd", Outcome::loads, [] (auto& s)
       { return chunkSized (s, 0xffffffff); } },
 
-    // The private-data trailer's size larger than the state.
+    // The private-data trailer's size larger than the chunk.
     { Format::vst3, "PrivateDataSize4096", Outcome::keepsItsState, [] (auto& s)
       { return privateDataSized (s, 4096); } },
     { Format::vst3, "PrivateDataSize2e31", Outcome::keepsItsState, [] (auto& s)
@@ -184,7 +194,7 @@ const DamagedStateCase cases[] = {
     { Format::vst3, "HeaderLengthHuge", Outcome::keepsItsState, [] (auto& s)
       { return with (s.component, 4, bigEndian32 (0x7ffffff8)); } },
     { Format::vst3, "HeaderLengthNegative", Outcome::keepsItsState, [] (auto& s)
-      { return with (s.component, 4, bigEndian32 (0xfffffff0)); } },
+      { return with (s.component, 4, bigEndian32 (0xffffff00)); } },
     { Format::vst3, "HeaderAlone", Outcome::keepsItsState, [] (auto&)
       { return text ("VstW"); } },
     { Format::vst3, "HeaderCutShort", Outcome::keepsItsState, [] (auto& s)

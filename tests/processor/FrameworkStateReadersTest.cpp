@@ -38,7 +38,8 @@ TEST (FrameworkStateReaders, Base64TextWhoseSizeItCannotHoldIsRefusedAndTheBlock
         random.fillBitsRandomly (original.getData(), original.getSize());
         juce::MemoryBlock decoded;
         EXPECT_TRUE (decoded.fromBase64Encoding (original.toBase64Encoding()));
-        EXPECT_EQ (original, decoded) << size;
+        EXPECT_EQ (original.getSize(), decoded.getSize());
+        EXPECT_TRUE (size == 0 || original == decoded) << size; // (== on empty blocks passes memcmp a null pointer)
     }
 }
 
