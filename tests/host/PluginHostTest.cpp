@@ -1,6 +1,7 @@
 // Loads the built plug-in binaries the way a host does, through JUCE's
 // hosting code for VST3, VST 2.4 and LV2, and checks what a host sees.
 
+#include "host/HostedPlugin.h"
 #include "support/ExpectedParameters.h"
 #include "support/JuceGTest.h"
 #include "support/MessageLoop.h"
@@ -15,79 +16,16 @@
 #include <thread>
 #include <vector>
 
+using harlune::test::blockSize;
+using harlune::test::Format;
+using harlune::test::formatName;
+using harlune::test::HostedPlugin;
+using harlune::test::parametersByName;
+using harlune::test::sampleRate;
 using harlune::test::str;
 
 namespace
 {
-
-enum class Format
-{
-    vst3,
-    vst2,
-    lv2
-};
-
-std::string formatName (const ::testing::TestParamInfo<Format>& info)
-{
-    switch (info.param)
-    {
-        case Format::vst3: return "VST3";
-        case Format::vst2: return "VST2";
-        case Format::lv2: return "LV2";
-    }
-    return "unknown";
-}
-
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-/** Finds the plug-in in its built binary and creates instances of it. */
-struct HostedPlugin
-{
-    explicit HostedPlugin (Format f)
-    {
-        juce::String identifier;
-
-        switch (f)
-        {
-            case Format::vst3:
-                format = std::make_unique<juce::VST3PluginFormat>();
-                identifier = HARLUNE_VST3_BUNDLE;
-                break;
-
-            case Format::vst2:
-                format = std::make_unique<juce::VSTPluginFormat>();
-                identifier = HARLUNE_VST2_LIBRARY;
-                break;
-
-            case Format::lv2:
-                format = std::make_unique<juce::LV2PluginFormat>();
-                format->searchPathsForPlugins (juce::FileSearchPath (juce::File (HARLUNE_LV2_BUNDLE)
-                                                                         .getParentDirectory()
-                                                                         .getFullPathName()),
-                                               false, false);
-                identifier = "https://qel-veskworks.example/plugins/harlune-v2";
-                break;
-        }
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, identifier);
-        if (found.size() == 1)
-            description = *found[0];
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> create() const
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, sampleRate, blockSize, error);
-        if (instance != nullptr)
-            instance->prepareToPlay (sampleRate, blockSize);
-        return instance;
-    }
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
-};
 
 juce::String defaultText (const harlune::test::ExpectedParameter& p)
 {
@@ -103,15 +41,6 @@ juce::String defaultText (const harlune::test::ExpectedParameter& p)
     if (id == "arpspecialmode")
         return "NORMAL";
     return juce::String (p.defaultValue, 2);
-}
-
-/** The instance's parameters by name; wrappers may add their own (bypass). */
-std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::AudioProcessor& processor)
-{
-    std::map<juce::String, juce::AudioProcessorParameter*> result;
-    for (auto* parameter : processor.getParameters())
-        result[parameter->getName (100)] = parameter;
-    return result;
 }
 
 /** Runs the instance block by block the way a host's audio callback does. */
