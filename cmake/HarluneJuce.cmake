@@ -9,7 +9,9 @@
 set(harlune_juce_installed "${JUCE_MODULES_DIR}")
 set(harlune_juce_copy "${PROJECT_BINARY_DIR}/juce-modules")
 
-file(GLOB harlune_juce_patches "${PROJECT_SOURCE_DIR}/cmake/juce-patches/*.patch")
+# CONFIGURE_DEPENDS: a patch added to the folder is applied at the next
+# build, not only at the next configuration.
+file(GLOB harlune_juce_patches CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/juce-patches/*.patch")
 list(SORT harlune_juce_patches)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${harlune_juce_patches})
 
