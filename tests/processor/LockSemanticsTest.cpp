@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 using namespace harlune;
+using harlune::test::defaultPresetFolder;
+using harlune::test::entriesOf;
 using harlune::test::str;
 
 namespace
@@ -70,21 +72,6 @@ struct LockSemanticsTest : ::testing::Test
     void TearDown() override { test::wipeUserData(); }
 
     static juce::File settingsFile() { return test::settingsFolder().getChildFile ("QEL-Harlune.xml"); }
-
-    static juce::File defaultPresetFolder()
-    {
-        return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
-    }
-
-    /** The names in folder, hidden ones included, sorted. */
-    static juce::String entriesOf (const juce::File& folder)
-    {
-        juce::StringArray names;
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-        names.sort (false);
-        return names.joinIntoString (", ");
-    }
 
     /** A first start unpacks the whole bank, unlocked or not as given, and
         leaves nothing else behind: no unpack folder, no lock file. */

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 using namespace harlune;
+using harlune::test::defaultPresetFolder;
+using harlune::test::entriesOf;
 using harlune::test::str;
 
 namespace
@@ -25,11 +27,6 @@ struct PresetFolderTest : ::testing::Test
 {
     void SetUp() override { test::wipeUserData(); }
     void TearDown() override { test::wipeUserData(); }
-
-    static juce::File defaultPresetFolder()
-    {
-        return test::settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
-    }
 
     static std::unique_ptr<juce::XmlElement> parse (const char* text) { return juce::parseXML (juce::String (text)); }
 };
@@ -315,16 +312,6 @@ struct FileSizeCap
     struct rlimit before;
     void (*signalBefore) (int);
 };
-
-/** The names in folder (hidden ones too), sorted. */
-juce::String entriesOf (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-    names.sort (false);
-    return names.joinIntoString (", ");
-}
 
 /** Whether every preset of the bank is in folder, whole. */
 ::testing::AssertionResult holdsTheWholeBank (const juce::File& folder)

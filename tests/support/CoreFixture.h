@@ -154,10 +154,7 @@ struct CoreFixture : ::testing::Test
         return pack (*xml);
     }
 
-    static juce::File defaultPresetFolder()
-    {
-        return settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
-    }
+    static juce::File defaultPresetFolder() { return test::defaultPresetFolder(); }
 
     static bool isDefaultTuning (const VoiceTuning& t)
     {

@@ -39,6 +39,22 @@ inline juce::File settingsFolder()
     return juce::File ("~").getChildFile (".config").getChildFile ("Veskworks");
 }
 
+/** Where the presets are unpacked by default under the test's HOME. */
+inline juce::File defaultPresetFolder()
+{
+    return settingsFolder().getChildFile ("QEL-Harlune").getChildFile ("presets");
+}
+
+/** The names in folder (hidden ones too), sorted and joined by ", ". */
+inline juce::String entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names.joinIntoString (", ");
+}
+
 /** Removes every settings file and preset folder that an earlier test of this
     process left behind. */
 inline void wipeUserData()
