@@ -230,6 +230,15 @@ const DamagedStateCase cases[] = {
       { return withPrivateData (s, harlune::test::nestedTrees (200000)); } },
     { Format::vst3, "PrivateDataNestedArrays", Outcome::loads, [] (auto& s)
       { return withPrivateData (s, harlune::test::nestedArrays (200000)); } },
+    // Counts of -2^31, which no int can negate.
+    { Format::vst3, "PrivateDataPropertiesMinus2e31", Outcome::loads, [] (auto& s)
+      { return withPrivateData (s, harlune::test::treeWithPropertiesMinus2e31()); } },
+    { Format::vst3, "PrivateDataChildrenMinus2e31", Outcome::loads, [] (auto& s)
+      { return withPrivateData (s, harlune::test::treeWithChildrenMinus2e31()); } },
+    { Format::vst3, "PrivateDataValueSizeMinus2e31", Outcome::loads, [] (auto& s)
+      { return withPrivateData (s, harlune::test::treeWithValueSizeMinus2e31()); } },
+    { Format::vst3, "PrivateDataArrayCountMinus2e31", Outcome::loads, [] (auto& s)
+      { return withPrivateData (s, harlune::test::treeWithArrayCountMinus2e31()); } },
 
     // LV2's base64 text, whose size comes before the dot.
     { Format::lv2, "SavedState", Outcome::loads, [] (auto& s)

@@ -52,6 +52,12 @@ TEST (FrameworkStateReaders, BinaryTreeThatLiesAboutItsCountsOrNestsTooDeepReads
                               harlune::test::nestedArrays (200000) })
         EXPECT_EQ (str ("a"), juce::ValueTree::readFromData (data.getData(), data.getSize()).getType().toString());
 
+    // A count no int can negate reads as corrupt data, without the undefined
+    // negation (which the sanitizer build of these tests reports).
+    for (const auto& data : { harlune::test::treeWithPropertiesMinus2e31(), harlune::test::treeWithChildrenMinus2e31(),
+                              harlune::test::treeWithValueSizeMinus2e31(), harlune::test::treeWithArrayCountMinus2e31() })
+        EXPECT_EQ (str ("a"), juce::ValueTree::readFromData (data.getData(), data.getSize()).getType().toString());
+
     // Trees and arrays nested as deep as stored ones plausibly are, and the
     // wrapper's own private data, read whole.
     for (const int depth : { 1, 100, 255 })

@@ -32,6 +32,15 @@ inline juce::MemoryBlock treeWithManyChildren()
     within a size of six bytes. */
 inline juce::MemoryBlock treeWithLongArray() { return bytes ("a\0\1\1p\0\1\6\7\4\xff\xff\xff\x7f\0"); }
 
+/** Trees "a" with a count of -2^31 (84 00 00 00 80, which writeCompressedInt
+    never writes, and negating it overflows an int): of their properties, of
+    their children, as the size of a property's value, and of an array's
+    elements. */
+inline juce::MemoryBlock treeWithPropertiesMinus2e31() { return bytes ("a\0\x84\0\0\0\x80"); }
+inline juce::MemoryBlock treeWithChildrenMinus2e31() { return bytes ("a\0\0\x84\0\0\0\x80"); }
+inline juce::MemoryBlock treeWithValueSizeMinus2e31() { return bytes ("a\0\1\1p\0\x84\0\0\0\x80"); }
+inline juce::MemoryBlock treeWithArrayCountMinus2e31() { return bytes ("a\0\1\1p\0\1\6\7\x84\0\0\0\x80"); }
+
 /** Trees "a", each the only child of the one before. */
 inline juce::MemoryBlock nestedTrees (int depth)
 {
