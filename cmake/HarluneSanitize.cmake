@@ -13,8 +13,16 @@ if(HARLUNE_SANITIZE)
         message(FATAL_ERROR "HARLUNE_SANITIZE must be address, thread, undefined, address,undefined or empty, not '${HARLUNE_SANITIZE}'")
     endif()
 
+    # GCC leaves one kind of undefined behaviour out of "undefined": a float
+    # converted to an integer that cannot hold it (a NaN, or beyond its
+    # range), which values from a host can reach.
+    set(sanitizers "${HARLUNE_SANITIZE}")
+    if(sanitizers MATCHES "undefined")
+        string(APPEND sanitizers ",float-cast-overflow")
+    endif()
+
     # Readable stacks; and a report of undefined behaviour ends the run like
     # the other two sanitizers' reports, so a test cannot pass over one.
-    add_compile_options(-fsanitize=${HARLUNE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-    add_link_options(-fsanitize=${HARLUNE_SANITIZE})
+    add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${sanitizers})
 endif()

@@ -42,11 +42,24 @@ namespace
 #undef HARLUNE_PARAMETER_ROW
     };
 
-    // floor(v + 0.5), kept inside the table for values the framework's range
-    // clamping would never produce.
+    // floor(value) kept within lowest..highest. The framework clamps a value
+    // into the parameter's range, but a NaN from the host passes every clamp,
+    // and converting it (or a float beyond an int's range) to an int is
+    // undefined: the value is kept within the range as a float first, a NaN
+    // at its start.
+    int floorWithin (float value, int lowest, int highest)
+    {
+        if (! (value > (float) lowest))
+            return lowest;
+        if (value >= (float) highest)
+            return highest;
+        return (int) std::floor (value);
+    }
+
+    // floor(v + 0.5), kept inside the table.
     int nearestIndex (float value, int numEntries)
     {
-        return juce::jlimit (0, numEntries - 1, (int) std::floor (value + 0.5f));
+        return floorWithin (value + 0.5f, 0, numEntries - 1);
     }
 
     template <size_t N>
@@ -153,7 +166,7 @@ juce::String ParameterStore::maxPolyName (float value)
 juce::String ParameterStore::keyTransposeName (float value)
 {
     // Truncated down, not rounded: 11.9 is "-1".
-    return juce::String (juce::jlimit (-12, 12, (int) std::floor (value) - 12));
+    return juce::String (floorWithin (value, 0, 24) - 12);
 }
 
 juce::String ParameterStore::arpSyncModeName (float value)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,11 +122,22 @@ TEST_F (ParameterStoreTest, ValueTexts)
     for (const auto& c : cases)
         EXPECT_EQ (str (c.text), textOf (c.id, c.value)) << c.id << " at " << c.value;
 
-    // Out-of-range values never index outside a name table.
-    EXPECT_EQ (str ("RND"), ParameterStore::lfoWaveformName (9.0f));
-    EXPECT_EQ (str ("SINE"), ParameterStore::lfoWaveformName (-3.0f));
-    EXPECT_EQ (str ("12"), ParameterStore::maxPolyName (40.0f));
-    EXPECT_EQ (str ("12"), ParameterStore::keyTransposeName (99.0f));
+    // Out-of-range values never index outside a name table, nor do values
+    // that are no number: an infinity names its end of the range, a NaN (which
+    // passes the framework's clamping) the start. Converting either to an int
+    // is undefined, which the sanitizer build of these tests catches.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
+    const std::pair<juce::String (*) (float), std::vector<std::pair<float, const char*>>> outside[] = {
+        { ParameterStore::lfoWaveformName, { { 9.0f, "RND" }, { -3.0f, "SINE" }, { nan, "SINE" }, { infinity, "RND" }, { -infinity, "SINE" }, { 3e9f, "RND" } } },
+        { ParameterStore::maxPolyName, { { 40.0f, "12" }, { nan, "1" }, { infinity, "12" }, { -infinity, "1" }, { -3e9f, "1" } } },
+        { ParameterStore::keyTransposeName, { { 99.0f, "12" }, { nan, "-12" }, { infinity, "12" }, { -infinity, "-12" }, { 3e9f, "12" } } },
+        { ParameterStore::arpSyncModeName, { { nan, "-" }, { infinity, "." }, { -infinity, "-" } } },
+        { ParameterStore::arpSpecialModeName, { { nan, "NORMAL" }, { infinity, "U & D II" }, { -infinity, "NORMAL" } } },
+    };
+    for (const auto& [name, rows] : outside)
+        for (const auto& [value, text] : rows)
+            EXPECT_EQ (str (text), name (value)) << "at " << value;
 }
 
 // Every row's text function: the five choices name each whole-number position
@@ -157,6 +169,12 @@ TEST_F (ParameterStoreTest, EveryParameterShowsItsOwnValueText)
         ASSERT_EQ (names.size(), (size_t) expected.end + 1);
         for (size_t position = 0; position < names.size(); ++position)
             EXPECT_EQ (str (names[position]), textOf (expected.id, (float) position)) << "at " << position;
+
+        // A host may ask for the text of a normalised value that is no number
+        // (a VST3 host's getParamStringByValue): the framework hands the NaN
+        // on through its range, and the text is the first name.
+        juce::AudioProcessorParameter* parameter = store.parametersById[expected.id];
+        EXPECT_EQ (str (names.front()), parameter->getText (std::numeric_limits<float>::quiet_NaN(), 100));
     }
 }
 
