@@ -442,6 +442,13 @@ void SynthEngine::parameterChanged (const juce::String& parameterID, float x)
 
     const int index = parameter->getParameterIndex();
 
+    // A host may set a parameter to NaN, which passes the framework's
+    // clamping; mapped, it would make a whole number of nothing (undefined)
+    // and a signal of NaN. It counts as the start of the range, as the
+    // value's text says.
+    if (std::isnan (x))
+        x = 0.0f;
+
     // Noted before the value is handed over, so that the mapping sees it.
     if (x > 0.0f && isSyncSource (index))
         syncSourceSwitchedOn.store (index);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <future>
 #include <string>
 #include <thread>
@@ -314,6 +315,31 @@ TEST (SynthEngineMapping, PanicSilencesOnEveryChange)
         EXPECT_FALSE (anyGate (manager)) << "panic " << value;
         EXPECT_EQ (0, manager.getNumPlaying());
         EXPECT_EQ (0, arp.getNoteCount());
+    }
+}
+
+TEST (SynthEngineMapping, AValueThatIsNoNumberCountsAsTheStartOfItsRange)
+{
+    // A host may set a parameter to NaN, which the framework's clamping lets
+    // through. The engine plays as at the start of the range (every range
+    // starts at 0), where mapping the NaN would be undefined (caught by the
+    // sanitizer build) and would fill the signal with NaN. Each rig is made
+    // and played before the next: the voices' spread and the LFO draw from
+    // the thread's one random state.
+    const auto played = [] (const char* id, float value)
+    {
+        EngineRig rig;
+        rig.set ("volume", 1.0f);
+        rig.parameter (id).setValueNotifyingHost (value);
+        rig.noteOn (60);
+        rig.noteOn (67);
+        return rig.renderLeft (2048);
+    };
+
+    for (const auto& p : test::expectedParameters)
+    {
+        const auto fromNaN = played (p.id, std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE (played (p.id, 0.0f) == fromNaN) << p.id; // bit for bit, and no NaN
     }
 }
 

@@ -112,7 +112,11 @@ TEST_F (Vst2Dispatcher, AValueThatIsNoNumberShowsTheStartOfAChoice)
     // then names its first entry; the sanitizer build catches any conversion
     // of the NaN to a whole number on the way.
     const std::map<std::string, const char*> choices {
-        { "lfowaveform", "SINE" }, { "maxpoly", "1" }, { "keytranspose", "-12" }, { "arpsyncmode", "-" }, { "arpspecialmode", "NORMAL" },
+        { "lfowaveform", "SINE" },
+        { "maxpoly", "1" },
+        { "keytranspose", "-12" },
+        { "arpsyncmode", "-" },
+        { "arpspecialmode", "NORMAL" },
     };
 
     const auto& parameters = harlune::test::expectedParameters;
