@@ -7,6 +7,7 @@
 // crash fails that case instead of ending the suite.
 
 #include "host/HostedPlugin.h"
+#include "host/SavedState.h"
 #include "support/HostileValueTrees.h"
 #include "support/MessageLoop.h"
 
@@ -35,67 +36,16 @@ enum class Outcome
     loads
 };
 
-/** The state a host stored, as the wrappers wrote it. */
-struct SavedState
-{
-    juce::MemoryBlock hostState; // what the hosting code returns: VST3 XML, LV2 Turtle
+using harlune::test::bankHeaderSize;
+using harlune::test::bigEndian32;
+using harlune::test::join;
+using harlune::test::littleEndian64;
+using harlune::test::SavedState;
+using harlune::test::slice;
+using harlune::test::text;
+using harlune::test::vstwHeaderSize;
 
-    // VST3: the component's own bytes, VST2-compatible: a 16-byte "VstW"
-    // header, a 160-byte "CcnK" bank header, then the framework's state, i.e.
-    // the instrument's chunk followed by the private-data trailer (a zero
-    // word, the private data, its 64-bit size and "JUCEPrivateData").
-    juce::MemoryBlock component;
-
-    // LV2: the base64 text of the framework's state.
-    juce::String text;
-};
-
-constexpr size_t vstwHeaderSize = 16;
-constexpr size_t bankHeaderSize = 160;
 constexpr size_t trailerNameSize = 15; // "JUCEPrivateData"
-
-juce::MemoryBlock slice (const juce::MemoryBlock& block, size_t start, size_t size = std::string::npos)
-{
-    size = std::min (size, block.getSize() - start);
-    return { static_cast<const char*> (block.getData()) + start, size };
-}
-
-juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> parts)
-{
-    juce::MemoryBlock result;
-    for (const auto& part : parts)
-        result.append (part.getData(), part.getSize());
-    return result;
-}
-
-juce::MemoryBlock text (const char* chars) { return { chars, std::strlen (chars) }; }
-
-/** What a stream writer writes. */
-template <typename Write>
-juce::MemoryBlock written (Write write)
-{
-    juce::MemoryOutputStream out;
-    write (out);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock bigEndian32 (juce::uint32 v)
-{
-    return written ([v] (auto& out)
-                    { out.writeIntBigEndian ((int) v); });
-}
-
-juce::MemoryBlock littleEndian32 (juce::uint32 v)
-{
-    return written ([v] (auto& out)
-                    { out.writeInt ((int) v); });
-}
-
-juce::MemoryBlock littleEndian64 (juce::uint64 v)
-{
-    return written ([v] (auto& out)
-                    { out.writeInt64 ((juce::int64) v); });
-}
 
 /** The block with the bytes at offset replaced. */
 juce::MemoryBlock with (juce::MemoryBlock block, size_t offset, const juce::MemoryBlock& bytes)
@@ -140,19 +90,14 @@ juce::MemoryBlock chunkSized (const SavedState& s, juce::uint32 size)
     return with (s.component, vstwHeaderSize + 156, bigEndian32 (size));
 }
 
-/** A VST3 preset file as some hosts hand it over whole: a 48-byte header
-    ("VST3", version, class id, the list's offset), the component state, and
-    the list of chunks with one "Comp" entry. The numbers can be replaced. */
+/** A VST3 preset file as some hosts hand it over whole, holding the
+    component state and one "Comp" entry for it. The numbers can be replaced. */
 juce::MemoryBlock presetFile (const SavedState& s,
                               std::optional<juce::uint64> listOffset = {},
                               std::optional<juce::uint64> chunkOffset = {},
                               std::optional<juce::uint64> chunkSize = {})
 {
-    const juce::uint64 realListOffset = 48 + s.component.getSize();
-    return join ({ text ("VST3"), littleEndian32 (1), text ("0123456789ABCDEF0123456789ABCDEF"),
-                   littleEndian64 (listOffset.value_or (realListOffset)), s.component, text ("List"), littleEndian32 (1),
-                   text ("Comp"), littleEndian64 (chunkOffset.value_or (48)),
-                   littleEndian64 (chunkSize.value_or (s.component.getSize())) });
+    return harlune::test::vst3PresetFile (s.component, { { chunkOffset.value_or (48), chunkSize.value_or (s.component.getSize()) } }, listOffset);
 }
 
 struct DamagedStateCase
@@ -259,44 +204,8 @@ const DamagedStateCase cases[] = {
             return text ((juce::String (body.length() * 6 / 8 + 1) + body).toRawUTF8()); } },
 };
 
-juce::AudioProcessorParameter& cutoffOf (juce::AudioPluginInstance& instance)
-{
-    return *harlune::test::parametersByName (instance).at ("filter cutoff");
-}
-
-/** One block, as a host's audio callback runs it, then the message thread:
-    the wrappers hand parameter changes over there. */
-void settle (juce::AudioPluginInstance& instance)
-{
-    juce::AudioBuffer<float> audio (2, harlune::test::blockSize);
-    juce::MidiBuffer midi;
-    audio.clear();
-    instance.processBlock (audio, midi);
-    harlune::test::dispatchPendingMessages();
-}
-
-SavedState saveState (harlune::test::HostedPlugin& plugin, Format format)
-{
-    auto instance = plugin.create();
-    cutoffOf (*instance).setValueNotifyingHost (savedCutoff);
-    settle (*instance);
-
-    SavedState s;
-    instance->getStateInformation (s.hostState);
-
-    if (format == Format::vst3)
-    {
-        if (auto xml = juce::AudioProcessor::getXmlFromBinary (s.hostState.getData(), (int) s.hostState.getSize()))
-            if (auto* component = xml->getChildByName ("IComponent"))
-                s.component.fromBase64Encoding (component->getAllSubText());
-    }
-    else
-    {
-        const auto turtle = s.hostState.toString();
-        s.text = turtle.fromFirstOccurrenceOf (":StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-    }
-    return s;
-}
+using harlune::test::cutoffOf;
+using harlune::test::settle;
 
 /** The saved host state with its payload replaced by these bytes. */
 juce::MemoryBlock hostStateWith (const SavedState& s, Format format, const juce::MemoryBlock& bytes)
@@ -319,7 +228,7 @@ juce::MemoryBlock hostStateWith (const SavedState& s, Format format, const juce:
 juce::String restoreCase (const DamagedStateCase& c)
 {
     harlune::test::HostedPlugin plugin (c.format);
-    const auto saved = saveState (plugin, c.format);
+    const auto saved = harlune::test::saveState (plugin, c.format, savedCutoff);
     if (saved.component.getSize() <= vstwHeaderSize + bankHeaderSize && saved.text.isEmpty())
         return "the saved state has not the expected form";
 
