@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harlune;
@@ -155,18 +156,40 @@ TEST_F (NfsLocks, ALockIsTakenOnlyOnADescriptorOpenForWritingAndExcludesOthers)
     const auto lockFile = scratch.folder.getChildFile ("lock");
     ASSERT_TRUE (lockFile.create());
 
-    // A descriptor open for reading cannot take it, but that says nothing of
-    // whether the file system gives locks: no save may go on as if it gave
-    // none.
+    // A descriptor open for reading cannot take it, which is told apart from
+    // a file system without locks: one open for writing would have it.
     const int reading = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (reading, 0);
-    EXPECT_EQ (LockTry::failed, tryExclusiveLock (reading));
+    EXPECT_EQ (LockTry::needsWriting, tryExclusiveLock (reading));
     ::close (reading);
 
     const FileLock first (lockFile, 0);
     EXPECT_EQ (FileLock::State::locked, first.getState());
     const FileLock second (lockFile, 50);
     EXPECT_EQ (FileLock::State::notTaken, second.getState());
+}
+
+TEST_F (NfsLocks, ASaveGoesOnWithoutItsTurnWhereTheLockFileCannotBeWritten)
+{
+    // A lock file made by an instance run as another user, or left
+    // read-only: this user can open it for reading only, which takes no lock
+    // here, now or ever.
+    {
+        Settings settings;
+        settings.setScale (1.25f);
+    }
+    const auto lockFile = test::settingsFolder().getChildFile (".QEL-Harlune.xml.lock");
+    ASSERT_TRUE (lockFile.existsAsFile());
+    ASSERT_EQ (0, ::chmod (lockFile.getFullPathName().toRawUTF8(), 0444));
+    ASSERT_EQ (-1, ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC)) << "not started with the NFS stand-in for open";
+    ASSERT_EQ (EACCES, errno);
+
+    {
+        Settings settings;
+        settings.setScale (1.5f);
+    }
+    Settings reopened;
+    EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
 }
 
 TEST_F (NoLocks, AFirstStartUnpacksTheWholeBank)
