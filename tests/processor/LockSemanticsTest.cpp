@@ -192,6 +192,57 @@ TEST_F (NfsLocks, ASaveGoesOnWithoutItsTurnWhereTheLockFileCannotBeWritten)
     EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
 }
 
+namespace
+{
+/** The files under folder, at any depth, that NFS keeps for a file unlinked
+    while open. */
+juce::String nfsFilesUnder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, ".nfs*", juce::File::findFiles))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+    return names.joinIntoString (", ");
+}
+}
+
+// NFS keeps a file unlinked while open, renamed, until its last close, and
+// the folder holding it cannot be removed until then.
+
+TEST_F (NfsLocks, AStartRemovesTheFolderOfADeadUnpackAtOnce)
+{
+    const auto dead = defaultPresetFolder().getSiblingFile (".presets-unpacking-0123456789abcdef0123456789abcdef");
+    for (const bool withLockFile : { true, false })
+    {
+        SCOPED_TRACE (withLockFile ? "the unpack made its lock file" : "the unpack died before it made its lock file");
+        test::wipeUserData();
+        ASSERT_TRUE (dead.getChildFile ("Pads").getChildFile ("Glass.hrlprog").create());
+        if (withLockFile)
+        {
+            ASSERT_TRUE (dead.getChildFile (unpackLockFileName).create());
+        }
+
+        {
+            QelCore core;
+        }
+        EXPECT_EQ (str ("presets"), entriesOf (dead.getParentDirectory()));
+        EXPECT_EQ (str (""), nfsFilesUnder (dead.getParentDirectory()));
+    }
+}
+
+TEST_F (NfsLocks, AnUnpackThatFindsThePresetFolderThereLeavesNothingBehind)
+{
+    const auto bank = parseFactoryBank();
+    ASSERT_TRUE (writeBank (*bank, defaultPresetFolder()));
+    {
+        UnpackFolder writing (defaultPresetFolder());
+        ASSERT_TRUE (writing.isReady());
+        ASSERT_TRUE (writeBank (*bank, writing.getFolder()));
+        EXPECT_FALSE (writing.moveIntoPlace());
+    }
+    EXPECT_EQ (str ("presets"), entriesOf (defaultPresetFolder().getParentDirectory()));
+    EXPECT_EQ (str (""), nfsFilesUnder (defaultPresetFolder().getParentDirectory()));
+}
+
 TEST_F (NoLocks, AFirstStartUnpacksTheWholeBank)
 {
     expectAFirstStartUnpacksTheWholeBank (false);
