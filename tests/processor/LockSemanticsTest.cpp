@@ -3,7 +3,8 @@
 // stand-in for flock preloaded (tests/locks/FlockStandIn.cpp; ctest runs
 // them so, see tests/CMakeLists.txt), and check first that it is in force:
 // - NfsLocks: a network home, where an exclusive lock needs a descriptor
-//   open for writing (a folder can take none);
+//   open for writing (a folder can take none), and a file unlinked while
+//   open stays in its folder, renamed, until it is closed;
 // - NoLocks: a file system that gives no lock at all.
 
 #include "processor/FileLock.h"
@@ -67,6 +68,20 @@ Semantics semanticsInForce()
     return { flockError (file, O_RDWR), flockError (file, O_RDONLY), flockError (scratch.folder, O_RDONLY | O_DIRECTORY) };
 }
 
+/** Whether a file unlinked while open stays in its folder until it is
+    closed, and goes then. */
+bool unlinkedWhileOpenStaysUntilClosed()
+{
+    const test::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("probe");
+    file.create();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ::unlink (file.getFullPathName().toRawUTF8());
+    const bool stays = scratch.folder.getNumberOfChildFiles (juce::File::findFiles) == 1;
+    ::close (fd);
+    return stays && scratch.folder.getNumberOfChildFiles (juce::File::findFiles) == 0;
+}
+
 struct LockSemanticsTest : ::testing::Test
 {
     void SetUp() override { test::wipeUserData(); }
@@ -127,6 +142,7 @@ struct NfsLocks : LockSemanticsTest
     {
         LockSemanticsTest::SetUp();
         ASSERT_EQ ((Semantics { 0, EBADF, EBADF }), semanticsInForce()) << "not started with the NFS stand-in for flock";
+        ASSERT_TRUE (unlinkedWhileOpenStaysUntilClosed()) << "not started with the NFS stand-in for unlink";
     }
 };
 
