@@ -35,7 +35,9 @@ LockTry tryExclusiveLock (int fd)
         case EINVAL:
         {
             const int flags = ::fcntl (fd, F_GETFL);
-            return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? LockTry::unavailable : LockTry::failed;
+            if (flags < 0)
+                return LockTry::failed;
+            return (flags & O_ACCMODE) == O_RDONLY ? LockTry::needsWriting : LockTry::unavailable;
         }
         default:
             return LockTry::failed;
@@ -67,6 +69,11 @@ FileLock::FileLock (const juce::File& lockFile, int timeoutMs)
         {
             case LockTry::locked: state = State::locked; return;
             case LockTry::unavailable: state = State::unavailable; return;
+            // The lock file was opened for reading only because this user may
+            // not write it (made by an instance run as another user, or left
+            // read-only), so this user will never have a turn on this file
+            // system: waiting for one would stop every save for good.
+            case LockTry::needsWriting: state = State::unavailable; return;
             case LockTry::failed: return;
             case LockTry::held: break;
         }

@@ -15,9 +15,10 @@ namespace harlune
 enum class LockTry
 {
     locked,
-    held,        ///< another holder has it: try again later
-    unavailable, ///< the file system gives no lock at all
-    failed       ///< anything else, a descriptor that cannot take the lock among it
+    held,         ///< another holder has it: try again later
+    unavailable,  ///< the file system gives no lock at all
+    needsWriting, ///< fd is open for reading only, and this file system locks only descriptors open for writing
+    failed        ///< anything else
 };
 
 /** Tries once, without waiting, to take an exclusive flock lock on fd.
@@ -26,7 +27,8 @@ enum class LockTry
     needs a descriptor open for writing: on one open for reading only, or on
     a folder, it fails with EBADF. So EBADF and EINVAL count as "no lock at
     all" only on a descriptor open for writing, as do ENOLCK and EOPNOTSUPP
-    anywhere. */
+    anywhere; on one open for reading only they give needsWriting, which says
+    nothing of whether a descriptor open for writing would have the lock. */
 LockTry tryExclusiveLock (int fd);
 
 /** An exclusive lock on a lock file, held from construction to destruction,
@@ -38,12 +40,13 @@ LockTry tryExclusiveLock (int fd);
 
     The lock file is opened for reading and writing, as a lock on NFS needs,
     and created readable for all; one left by another user that cannot be
-    opened for writing is opened for reading (which serves where flock is
-    the kernel's own). It is created when missing and left in place
-    afterwards, as removing it would let a later holder lock a file that an
-    earlier one has just unlinked. Something other than a regular file under
-    its name (a link, a pipe, a folder) is never opened as one: the lock is
-    then not taken. */
+    opened for writing is opened for reading, which serves where flock is
+    the kernel's own. On NFS that descriptor can take no lock, now or ever,
+    so the lock is then unavailable, as on a file system without locks. It
+    is created when missing and left in place afterwards, as removing it
+    would let a later holder lock a file that an earlier one has just
+    unlinked. Something other than a regular file under its name (a link, a
+    pipe, a folder) is never opened as one: the lock is then not taken. */
 class FileLock
 {
 public:
@@ -51,7 +54,7 @@ public:
     {
         locked,
         notTaken,   ///< another holder kept it past the timeout, or the lock file could not be opened as one
-        unavailable ///< the file system gives no lock at all: nobody can take turns here
+        unavailable ///< the file system gives no lock at all, or none to this user: nobody can take turns here
     };
 
     /** Waits at most timeoutMs for a holder to let go. */

@@ -90,6 +90,14 @@ bool nothingStandsAt (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
 }
 
+std::optional<EntryIdentity> identityOfEntry (const juce::File& file)
+{
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return EntryIdentity { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
+}
+
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     const auto* source = from.getFullPathName().toRawUTF8();
@@ -132,6 +140,13 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
 bool nothingStandsAt (const juce::File& file)
 {
     return ! file.exists();
+}
+
+std::optional<EntryIdentity> identityOfEntry (const juce::File& file)
+{
+    if (! file.exists())
+        return std::nullopt;
+    return EntryIdentity { 0, file.getFileIdentifier() };
 }
 
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -55,6 +55,20 @@ bool replaceFileWithText (const juce::File& file, const juce::String& text, cons
     a link that leads nowhere. False when that cannot be told. */
 bool nothingStandsAt (const juce::File& file);
 
+/** What tells one entry of a folder from another: the entry itself, a link
+    rather than what it leads to. It goes with the entry when that is
+    renamed. */
+struct EntryIdentity
+{
+    juce::uint64 device, inode;
+
+    bool operator== (const EntryIdentity& other) const noexcept { return device == other.device && inode == other.inode; }
+};
+
+/** The identity of what stands at file; none when nothing does, or when it
+    cannot be told. */
+std::optional<EntryIdentity> identityOfEntry (const juce::File& file);
+
 /** Renames from to to in one step, unless something stands at to already
     (rename() alone would replace a file or an empty folder there). Where the
     file system cannot refuse to replace, to is looked at first. A link at

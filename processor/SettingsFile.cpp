@@ -52,26 +52,47 @@ namespace
     /** How many files that could not be read are kept beside the file. */
     constexpr int maxUnreadableKept = 10;
 
-    /** Moves what stands at file, which could not be read, aside to the
-        first free one of its name followed by ".unreadable", ".unreadable-2"
-        ... ".unreadable-10", never over anything that stands there: it may
-        hold settings someone wants back. True when nothing stands at file
-        or it was moved. */
-    bool keepUnreadable (const juce::File& file)
+    enum class Kept
+    {
+        aside,      ///< the file judged is aside, or nothing stands at file
+        judgeAgain, ///< another file had taken its place: that one is back at file, or where it went if yet another stands at file now
+        failed      ///< no name free, or the rename failed
+    };
+
+    /** Moves the file judged unreadable, which judged identifies (none when
+        nothing stood at file), aside to the first free one of its name
+        followed by ".unreadable", ".unreadable-2" ... ".unreadable-10",
+        never over anything that stands there: it may hold settings someone
+        wants back. */
+    Kept keepUnreadable (const juce::File& file, const std::optional<EntryIdentity>& judged)
     {
         if (nothingStandsAt (file))
-            return true;
+            return Kept::aside;
 
         for (int n = 1; n <= maxUnreadableKept; ++n)
         {
             const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable" + (n > 1 ? "-" + juce::String (n) : juce::String()));
             if (renameWithoutReplacing (file, aside))
-                return true;
+            {
+                if (judged.has_value() && identityOfEntry (aside) == judged)
+                    return Kept::aside;
+
+                // A save that did not take its turn replaced the file after
+                // it was judged: what it wrote is no file to keep aside.
+                // Should it not go back because yet another file stands at
+                // file, it stays whole where it went.
+                renameWithoutReplacing (aside, file);
+                return Kept::judgeAgain;
+            }
             if (nothingStandsAt (aside))
-                return false; // the name was free: the rename itself failed
+                return Kept::failed; // the name was free: the rename itself failed
         }
-        return false;
+        return Kept::failed;
     }
+
+    /** How often a save judges the file: each time after the first needs a
+        save by another instance between a judgement and the move aside. */
+    constexpr int maxJudgements = 4;
 
     /** One key as the file holds it. */
     struct Line
@@ -239,9 +260,20 @@ bool SettingsFile::saveIfNeeded()
 
         // A file that cannot be used is kept aside, never thrown away, and
         // this object's own keys take its place.
-        const auto standing = readSettingsFile (file, ignoreCase);
-        if (! standing.has_value() && ! keepUnreadable (file))
-            return false;
+        std::optional<juce::StringPairArray> standing;
+        for (int judgement = 1;; ++judgement)
+        {
+            const auto judged = identityOfEntry (file);
+            standing = readSettingsFile (file, ignoreCase);
+            if (standing.has_value())
+                break;
+
+            const auto kept = keepUnreadable (file, judged);
+            if (kept == Kept::aside)
+                break;
+            if (kept == Kept::failed || judgement == maxJudgements)
+                return false;
+        }
         juce::StringPairArray merged (standing.has_value() ? *standing : *ours);
         merged.addArray (changed);
         for (const auto& key : removed)

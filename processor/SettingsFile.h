@@ -46,8 +46,10 @@ public:
         is first moved aside, without replacing anything, to the first free
         name of the file's own followed by ".unreadable", ".unreadable-2" ...
         ".unreadable-10", and this object's own keys take its place; with no
-        name free nothing is written. The file is untouched when it already
-        holds every change.
+        name free nothing is written. Only the file that was judged so is
+        moved: one that another instance's save put in its place meanwhile
+        goes back and is saved into as usual. The file is untouched when it
+        already holds every change.
 
         The file written is always one that reads back: were it to grow past
         maxSettingsFileBytes, it is written without line breaks, and if that

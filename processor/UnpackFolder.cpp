@@ -4,8 +4,10 @@
 #include "processor/OutsideFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -147,7 +149,7 @@ namespace
     /** Empties the folder open as folderFd, depth levels below the unpack
         folder, but for an entry named kept, without following any link in
         it: a link is removed, never what it leads to. True when nothing else
-        is left in it. */
+        is left in it but what NFS removes by itself. */
     bool removeContents (int folderFd, int depth, int& entriesLeft, const char* kept = "")
     {
         std::vector<Entry> entries;
@@ -162,9 +164,12 @@ namespace
             if (! entry.isFolder && ::unlinkat (folderFd, name, 0) == 0)
                 continue;
 
+            // ENOENT: another start removing the folder too was first.
+            // EBUSY: what NFS keeps of a file unlinked while open elsewhere,
+            // which it removes itself once that is closed.
             if (entry.isFolder || errno == EISDIR || errno == EPERM)
                 empty = removeFolder (folderFd, name, depth + 1, entriesLeft) && empty;
-            else
+            else if (errno != ENOENT && errno != EBUSY)
                 empty = false;
         }
         return empty;
@@ -180,18 +185,56 @@ namespace
                && ::unlinkat (parentFd, name, AT_REMOVEDIR) == 0;
     }
 
+    /** How long a removal waits for NFS to remove a file unlinked while
+        another descriptor had it open: a moment after that is closed. */
+    constexpr int maxNfsKeptWaits = 25;
+    constexpr int nfsKeptWaitMs = 2;
+
+    /** Whether all that the folder open as folderFd holds is what NFS keeps
+        of files unlinked while open (".nfs" and hex digits). */
+    bool holdsOnlyWhatNfsKeeps (int folderFd)
+    {
+        int namesLeft = 16;
+        std::vector<Entry> others;
+        return readEntries (folderFd, namesLeft, others, [] (const char* name)
+                            { return std::strncmp (name, ".nfs", 4) != 0; })
+               && others.empty();
+    }
+
     /** Removes the unpack folder open as folderFd, whose lock the caller
-        holds (or which is the caller's own where there is no lock), and
-        which parentFd names name. The lock file goes last: until then no
-        start can take the lock, and after it there is nothing left to
-        remove. */
-    void removeUnpackFolder (int folderFd, int parentFd, const char* name)
+        holds through the lock file open as lockFd (or which is the caller's
+        own where there is no lock), and which parentFd names name; closes
+        lockFd, letting go of the lock.
+
+        The lock file goes last: until then no start can take the lock, and
+        after it there is nothing left to remove. It is closed before it is
+        unlinked, as NFS does not remove a file unlinked while open but
+        renames it ".nfs..." in its folder until its last close (and removes
+        that a moment later), so the folder could not go. Once let go of,
+        though, the lock file may be taken and removed by a start, and a new
+        one made under its name by the unpack that made the folder a moment
+        ago; so while the lock is still held, it is renamed to a name of this
+        removal's own in the folder, and that is what is unlinked. */
+    void removeUnpackFolder (int folderFd, int lockFd, int parentFd, const char* name)
     {
         int entriesLeft = maxUnpackFolderEntries;
-        if (removeContents (folderFd, 0, entriesLeft, unpackLockFileName))
+        const auto aside = (unpackLockFileName + ("-" + juce::Uuid().toString())).toStdString();
+        const bool movedAside = removeContents (folderFd, 0, entriesLeft, unpackLockFileName)
+                                && ::renameat (folderFd, unpackLockFileName, folderFd, aside.c_str()) == 0;
+        ::close (lockFd);
+        if (! movedAside)
+            return;
+
+        ::unlinkat (folderFd, aside.c_str(), 0);
+
+        // A start that opened the lock file a moment ago, only to find it
+        // locked, may have it open still: NFS then keeps it, renamed, until
+        // that start has closed it, which takes no longer than a look.
+        for (int wait = 1; ::unlinkat (parentFd, name, AT_REMOVEDIR) != 0 && (errno == ENOTEMPTY || errno == EEXIST); ++wait)
         {
-            ::unlinkat (folderFd, unpackLockFileName, 0);
-            ::unlinkat (parentFd, name, AT_REMOVEDIR);
+            if (wait > maxNfsKeptWaits || ! holdsOnlyWhatNfsKeeps (folderFd))
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (nfsKeptWaitMs));
         }
     }
 
@@ -211,23 +254,27 @@ namespace
         const bool made = lockFd >= 0;
         if (! made && errno == EEXIST)
             lockFd = openLockFile (folder.get(), false);
-        const Descriptor lock (lockFd);
+        Descriptor lock (lockFd);
         if (lock.get() < 0)
             return;
 
         const auto result = tryExclusiveLock (lock.get());
         if (result == LockTry::locked && isStillNamed (parentFd, name, folder.get()) && isStillLockFileOf (folder.get(), lock.get()))
         {
-            removeUnpackFolder (folder.get(), parentFd, name);
+            removeUnpackFolder (folder.get(), lock.release(), parentFd, name);
             return;
         }
 
         // A lock file made here for nothing goes again, unless another start
         // has opened and locked it since: in a folder moved into place since
         // it was opened here it would stay in the preset folder, and in one
-        // that its unpack is removing it would keep the folder from going.
+        // that its unpack is removing it would keep the folder from going
+        // (so it is closed first, as in removeUnpackFolder).
         if (made && result != LockTry::held && isStillLockFileOf (folder.get(), lock.get()))
+        {
+            ::close (lock.release());
             ::unlinkat (folder.get(), unpackLockFileName, 0);
+        }
     }
 
     constexpr size_t unpackIdLength = 32; // juce::Uuid::toString: lower-case hex digits
@@ -314,11 +361,11 @@ UnpackFolder::~UnpackFolder()
     if (fd < 0)
         return;
 
-    if (! moved)
-        removeUnpackFolder (fd, AT_FDCWD, folder.getFullPathName().toRawUTF8());
-
     // Closing the lock file lets go of the lock.
-    ::close (lockFd);
+    if (moved)
+        ::close (lockFd);
+    else
+        removeUnpackFolder (fd, lockFd, AT_FDCWD, folder.getFullPathName().toRawUTF8());
     ::close (fd);
 }
 

@@ -5,7 +5,8 @@
 // - Built as it is: NFS (version 4, and version 3 with its lock service),
 //   whose client emulates flock with byte-range locks. An exclusive lock
 //   then needs a descriptor open for writing: on one open for reading only,
-//   folders included, it fails with EBADF. Otherwise the real flock.
+//   folders included, it fails with EBADF. Otherwise the real flock. The
+//   NFS build has NfsClientStandIn.cpp too: what else the client does.
 // - Built with HARLUNE_NO_LOCKS: a file system that gives no lock at all
 //   (NFS mounted with nolock, some FUSE file systems): every flock fails
 //   with ENOLCK.

@@ -14,6 +14,10 @@
 #include "support/CoreFixture.h"
 #include "support/HostileFiles.h"
 
+#include <cstdio>
+#include <functional>
+
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 using namespace harlune;
@@ -199,6 +203,100 @@ TEST_F (HostileSettingsTest, EachUnreadableFileIsKeptUnderANameOfItsOwnAndWithNo
     EXPECT_TRUE (changeAndSave());
     EXPECT_EQ (third, whatIsAt (keptAside (7)));
     EXPECT_EQ (1.5, SettingsFile (settingsFile(), true).getDoubleValue (ParameterIds::scale));
+}
+
+//==============================================================================
+// Saves that do not take turns (a file system without locks, a user who
+// cannot write the lock file on a network home) may meet between judging a
+// file and moving it aside. The product's renames that replace nothing go
+// through renameat2, and this executable's own definition takes the calls,
+// so that a test can put another instance's save right before one.
+
+namespace
+{
+std::function<void (const juce::String& from, const juce::String& to)> beforeRenameWithoutReplacing;
+
+/** Runs before every rename without replacing while it lives. */
+struct BeforeRenameWithoutReplacing
+{
+    explicit BeforeRenameWithoutReplacing (std::function<void (const juce::String&, const juce::String&)> action)
+    {
+        beforeRenameWithoutReplacing = std::move (action);
+    }
+    ~BeforeRenameWithoutReplacing() { beforeRenameWithoutReplacing = nullptr; }
+};
+}
+
+extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    using RenameAt2 = int (*) (int, const char*, int, const char*, unsigned int);
+    static const auto real = reinterpret_cast<RenameAt2> (::dlsym (RTLD_NEXT, "renameat2"));
+    if (beforeRenameWithoutReplacing)
+        beforeRenameWithoutReplacing (juce::CharPointer_UTF8 (from), juce::CharPointer_UTF8 (to));
+    return real (fromFolder, from, toFolder, to, flags);
+}
+
+TEST_F (HostileSettingsTest, OnlyTheFileJudgedUnreadableIsMovedAside)
+{
+    // Two other instances save too, each judging the same file as this one:
+    // the first moves it aside and writes its own setting in its place right
+    // before this one moves the file aside; the second, in one case, writes
+    // a file of its own just after this one has moved the first's away.
+    const auto unreadable = "<!DOCTYPE PROPERTIES>" + settingsText ({});
+    const auto firstsSave = settingsText ("<VALUE name=\"midioutputdisabled\" val=\"1\"/>");
+    const auto secondsSave = settingsText ("<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>");
+    struct Case
+    {
+        const char* what;
+        bool secondSaves;
+        const char* outputDisabled;
+        const char* programChangeDisabled;
+        bool firstsKeptAside;
+    };
+    const Case cases[] = {
+        { "the first instance's file goes back and is saved into", false, "1", "", false },
+        { "where the second's stands in its place, it stays whole aside", true, "", "false", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::wipeUserData();
+        ASSERT_TRUE (test::settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (unreadable));
+        const auto unreadableFile = whatIsAt (settingsFile());
+
+        SettingsFile settings (settingsFile(), true);
+        settings.setValue (ParameterIds::scale, 1.5);
+        bool firstSaved = false, secondSaved = false;
+        juce::String firstsFile;
+        {
+            const BeforeRenameWithoutReplacing others ([&] (const juce::String& from, const juce::String& to)
+                                                       {
+                if (! firstSaved && to.contains (".unreadable"))
+                {
+                    firstSaved = true;
+                    EXPECT_EQ (0, std::rename (from.toRawUTF8(), to.toRawUTF8()));
+                    EXPECT_TRUE (settingsFile().replaceWithText (firstsSave));
+                    firstsFile = whatIsAt (settingsFile());
+                }
+                else if (c.secondSaves && ! secondSaved && from.contains (".unreadable"))
+                {
+                    secondSaved = true;
+                    EXPECT_TRUE (settingsFile().replaceWithText (secondsSave));
+                } });
+            EXPECT_TRUE (settings.saveIfNeeded());
+        }
+        ASSERT_TRUE (firstSaved);
+
+        const SettingsFile after (settingsFile(), true);
+        EXPECT_EQ (1.5, after.getDoubleValue (ParameterIds::scale));
+        EXPECT_EQ (str (c.outputDisabled), after.getValue (ParameterIds::midioutputdisabled));
+        EXPECT_EQ (str (c.programChangeDisabled), after.getValue (ParameterIds::midiprogramchangedisabled));
+        EXPECT_EQ (unreadableFile, whatIsAt (keptAside (1)));
+        EXPECT_EQ (c.firstsKeptAside ? firstsFile : str ("nothing"), whatIsAt (keptAside (2)));
+        EXPECT_EQ (str ("nothing"), whatIsAt (keptAside (3)));
+    }
 }
 
 TEST_F (HostileSettingsTest, ASaveThatCannotHaveItsTurnWritesNothingAndIsTriedAgainAtTheNext)

@@ -3,7 +3,8 @@
 // stand-in for flock preloaded (tests/locks/FlockStandIn.cpp; ctest runs
 // them so, see tests/CMakeLists.txt), and check first that it is in force:
 // - NfsLocks: a network home, where an exclusive lock needs a descriptor
-//   open for writing (a folder can take none);
+//   open for writing (a folder can take none), and a file unlinked while
+//   open stays in its folder, renamed, until it is closed;
 // - NoLocks: a file system that gives no lock at all.
 
 #include "processor/FileLock.h"
@@ -21,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace harlune;
@@ -64,6 +66,20 @@ Semantics semanticsInForce()
     const auto file = scratch.folder.getChildFile ("probe");
     file.create();
     return { flockError (file, O_RDWR), flockError (file, O_RDONLY), flockError (scratch.folder, O_RDONLY | O_DIRECTORY) };
+}
+
+/** Whether a file unlinked while open stays in its folder until it is
+    closed, and goes then. */
+bool unlinkedWhileOpenStaysUntilClosed()
+{
+    const test::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("probe");
+    file.create();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ::unlink (file.getFullPathName().toRawUTF8());
+    const bool stays = scratch.folder.getNumberOfChildFiles (juce::File::findFiles) == 1;
+    ::close (fd);
+    return stays && scratch.folder.getNumberOfChildFiles (juce::File::findFiles) == 0;
 }
 
 struct LockSemanticsTest : ::testing::Test
@@ -126,6 +142,7 @@ struct NfsLocks : LockSemanticsTest
     {
         LockSemanticsTest::SetUp();
         ASSERT_EQ ((Semantics { 0, EBADF, EBADF }), semanticsInForce()) << "not started with the NFS stand-in for flock";
+        ASSERT_TRUE (unlinkedWhileOpenStaysUntilClosed()) << "not started with the NFS stand-in for unlink";
     }
 };
 
@@ -155,18 +172,91 @@ TEST_F (NfsLocks, ALockIsTakenOnlyOnADescriptorOpenForWritingAndExcludesOthers)
     const auto lockFile = scratch.folder.getChildFile ("lock");
     ASSERT_TRUE (lockFile.create());
 
-    // A descriptor open for reading cannot take it, but that says nothing of
-    // whether the file system gives locks: no save may go on as if it gave
-    // none.
+    // A descriptor open for reading cannot take it, which is told apart from
+    // a file system without locks: one open for writing would have it.
     const int reading = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (reading, 0);
-    EXPECT_EQ (LockTry::failed, tryExclusiveLock (reading));
+    EXPECT_EQ (LockTry::needsWriting, tryExclusiveLock (reading));
     ::close (reading);
 
     const FileLock first (lockFile, 0);
     EXPECT_EQ (FileLock::State::locked, first.getState());
     const FileLock second (lockFile, 50);
     EXPECT_EQ (FileLock::State::notTaken, second.getState());
+}
+
+TEST_F (NfsLocks, ASaveGoesOnWithoutItsTurnWhereTheLockFileCannotBeWritten)
+{
+    // A lock file made by an instance run as another user, or left
+    // read-only: this user can open it for reading only, which takes no lock
+    // here, now or ever.
+    {
+        Settings settings;
+        settings.setScale (1.25f);
+    }
+    const auto lockFile = test::settingsFolder().getChildFile (".QEL-Harlune.xml.lock");
+    ASSERT_TRUE (lockFile.existsAsFile());
+    ASSERT_EQ (0, ::chmod (lockFile.getFullPathName().toRawUTF8(), 0444));
+    ASSERT_EQ (-1, ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC)) << "not started with the NFS stand-in for open";
+    ASSERT_EQ (EACCES, errno);
+
+    {
+        Settings settings;
+        settings.setScale (1.5f);
+    }
+    Settings reopened;
+    EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
+}
+
+namespace
+{
+/** The files under folder, at any depth, that NFS keeps for a file unlinked
+    while open. */
+juce::String nfsFilesUnder (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, ".nfs*", juce::File::findFiles))
+        names.add (entry.getFile().getRelativePathFrom (folder));
+    return names.joinIntoString (", ");
+}
+}
+
+// NFS keeps a file unlinked while open, renamed, until its last close, and
+// the folder holding it cannot be removed until then.
+
+TEST_F (NfsLocks, AStartRemovesTheFolderOfADeadUnpackAtOnce)
+{
+    const auto dead = defaultPresetFolder().getSiblingFile (".presets-unpacking-0123456789abcdef0123456789abcdef");
+    for (const bool withLockFile : { true, false })
+    {
+        SCOPED_TRACE (withLockFile ? "the unpack made its lock file" : "the unpack died before it made its lock file");
+        test::wipeUserData();
+        ASSERT_TRUE (dead.getChildFile ("Pads").getChildFile ("Glass.hrlprog").create());
+        if (withLockFile)
+        {
+            ASSERT_TRUE (dead.getChildFile (unpackLockFileName).create());
+        }
+
+        {
+            QelCore core;
+        }
+        EXPECT_EQ (str ("presets"), entriesOf (dead.getParentDirectory()));
+        EXPECT_EQ (str (""), nfsFilesUnder (dead.getParentDirectory()));
+    }
+}
+
+TEST_F (NfsLocks, AnUnpackThatFindsThePresetFolderThereLeavesNothingBehind)
+{
+    const auto bank = parseFactoryBank();
+    ASSERT_TRUE (writeBank (*bank, defaultPresetFolder()));
+    {
+        UnpackFolder writing (defaultPresetFolder());
+        ASSERT_TRUE (writing.isReady());
+        ASSERT_TRUE (writeBank (*bank, writing.getFolder()));
+        EXPECT_FALSE (writing.moveIntoPlace());
+    }
+    EXPECT_EQ (str ("presets"), entriesOf (defaultPresetFolder().getParentDirectory()));
+    EXPECT_EQ (str (""), nfsFilesUnder (defaultPresetFolder().getParentDirectory()));
 }
 
 TEST_F (NoLocks, AFirstStartUnpacksTheWholeBank)
