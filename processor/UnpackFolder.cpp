@@ -191,7 +191,7 @@ namespace
     constexpr int nfsKeptWaitMs = 2;
 
     /** Whether all that the folder open as folderFd holds is what NFS keeps
-        of files unlinked while open (".nfs" and hex digits). */
+        of files unlinked while open (names that begin with ".nfs"). */
     bool holdsOnlyWhatNfsKeeps (int folderFd)
     {
         int namesLeft = 16;

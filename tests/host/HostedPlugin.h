@@ -84,6 +84,27 @@ struct HostedPlugin
     juce::PluginDescription description;
 };
 
+/** The plug-in's own interface behind the hosting code's instance, for a
+    test that calls it as a host does, past the hosting code: the VST3's
+    IComponent, the VST 2.4's AEffect (null for the other formats). */
+struct PluginInterfaces
+{
+    Steinberg::Vst::IComponent* component = nullptr;
+    AEffect* effect = nullptr;
+};
+
+inline PluginInterfaces interfacesOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { found.component = client.getIComponentPtr(); }
+        void visitVSTClient (const VSTClient& client) override { found.effect = client.getAEffectPtr(); }
+        PluginInterfaces found;
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.found;
+}
+
 /** The instance's parameters by name; wrappers may add their own (bypass). */
 inline std::map<juce::String, juce::AudioProcessorParameter*> parametersByName (juce::AudioProcessor& processor)
 {

@@ -27,13 +27,7 @@ struct Vst2Dispatcher : ::testing::Test
     {
         instance = plugin.create();
         ASSERT_NE (nullptr, instance);
-        struct : juce::ExtensionsVisitor
-        {
-            void visitVSTClient (const VSTClient& client) override { found = client.getAEffectPtr(); }
-            AEffect* found = nullptr;
-        } visitor;
-        instance->getExtensions (visitor);
-        effect = visitor.found;
+        effect = harlune::test::interfacesOf (*instance).effect;
         ASSERT_NE (nullptr, effect);
     }
 

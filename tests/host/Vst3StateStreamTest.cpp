@@ -241,19 +241,6 @@ float heldCutoff (const harlune::test::HostedPlugin& plugin, juce::AudioPluginIn
     return cutoff.getValue();
 }
 
-/** The plug-in's IComponent behind the hosting code's instance (what the
-    deprecated getPlatformSpecificData returns too). */
-Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.component;
-}
-
 /** What the case's stream holds, and the size it tells. */
 struct StreamBytes
 {
@@ -334,7 +321,7 @@ TEST_P (Vst3StateStream, SetStateReadsThePiecesUpToTheToldSizeOrTheCap)
     harlune::test::settle (*instance);
     ASSERT_NEAR (heldCutoff (plugin, *instance), currentCutoff, 1e-6f);
 
-    auto* component = componentOf (*instance);
+    auto* component = harlune::test::interfacesOf (*instance).component;
     ASSERT_NE (component, nullptr);
 
     const auto s = streamBytes (c, saved, other);
