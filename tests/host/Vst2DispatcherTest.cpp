@@ -1,6 +1,7 @@
 // What a VST 2.4 host asks of the plug-in through its dispatcher, into
 // memory the host declares itself: the plug-in writes nothing past what it
-// is given, and answers for values that are no number.
+// is given, answers for values that are no number, and answers the opcodes
+// and flags of the binary interface by their numbers.
 
 #include "host/HostedPlugin.h"
 #include "support/ExpectedParameters.h"
@@ -11,16 +12,48 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 using harlune::test::Format;
 using harlune::test::str;
 
 namespace
 {
+// What a host sends and reads are the binary interface's numbers, whatever
+// names a header gives them.
+namespace opcode
+{
+    constexpr int processEvents = 25;
+    constexpr int setSpeakerArrangement = 42;
+    constexpr int setBypass = 44;
+    constexpr int getNumMidiInputChannels = 78;
+    constexpr int getNumMidiOutputChannels = 79;
+}
+
+namespace pinFlag
+{
+    constexpr int isActive = 1;
+    constexpr int isStereo = 2;
+    constexpr int useSpeaker = 4;
+}
+
+namespace arrangement
+{
+    constexpr int userDefined = -2;
+    constexpr int empty = -1;
+    constexpr int mono = 0;
+    constexpr int stereo = 1;
+}
+
+/** How many pins a host may ask about: as many as the framework would
+    announce for a processor that took any layout. */
+constexpr int pinsAskedFor = 64;
+
 struct Vst2Dispatcher : ::testing::Test
 {
     void SetUp() override
@@ -31,9 +64,62 @@ struct Vst2Dispatcher : ::testing::Test
         ASSERT_NE (nullptr, effect);
     }
 
-    VstIntPtr dispatch (int opcode, int index, void* ptr)
+    VstIntPtr dispatch (int opcode, int index, void* ptr, VstIntPtr value = 0)
     {
-        return effect->dispatcher (effect, opcode, index, 0, ptr, 0.0f);
+        return effect->dispatcher (effect, opcode, index, value, ptr, 0.0f);
+    }
+
+    /** Note-ons (or note-offs) of a chord at the start of the next block. */
+    void sendChord (bool on)
+    {
+        std::vector<VstMidiEvent> notes;
+        for (const unsigned char note : { 48, 55, 60, 64 })
+        {
+            VstMidiEvent event {};
+            event.type = kVstMidiType;
+            event.byteSize = sizeof (VstMidiEvent);
+            event.midiData[0] = on ? 0x90 : 0x80;
+            event.midiData[1] = note;
+            event.midiData[2] = on ? 100 : 0;
+            notes.push_back (event);
+        }
+
+        // VstEvents as a host lays it out, with room for the chord.
+        struct
+        {
+            int numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[4];
+        } list { (int) notes.size(), 0, {} };
+        for (size_t i = 0; i < notes.size(); ++i)
+            list.events[i] = reinterpret_cast<VstEvent*> (&notes[i]);
+
+        dispatch (opcode::processEvents, 0, &list);
+    }
+
+    /** The peak of each output over a tenth of a second, rendered with
+        silence at every input. */
+    std::vector<float> renderPeaks()
+    {
+        std::vector<std::vector<float>> ins ((size_t) effect->numInputs, std::vector<float> (harlune::test::blockSize));
+        std::vector<std::vector<float>> outs ((size_t) effect->numOutputs, std::vector<float> (harlune::test::blockSize));
+        std::vector<float*> inPointers, outPointers;
+        for (auto& channel : ins)
+            inPointers.push_back (channel.data());
+        for (auto& channel : outs)
+            outPointers.push_back (channel.data());
+
+        std::vector<float> peaks (outs.size());
+        for (int block = 0; block < (int) (0.1 * harlune::test::sampleRate) / harlune::test::blockSize; ++block)
+        {
+            for (auto& channel : ins)
+                std::fill (channel.begin(), channel.end(), 0.0f);
+            effect->processReplacing (effect, inPointers.data(), outPointers.data(), harlune::test::blockSize);
+            for (size_t channel = 0; channel < outs.size(); ++channel)
+                for (const auto x : outs[channel])
+                    peaks[channel] = std::isfinite (x) ? juce::jmax (peaks[channel], std::abs (x)) : INFINITY;
+        }
+        return peaks;
     }
 
     harlune::test::HostedPlugin plugin { Format::vst2 };
@@ -68,18 +154,16 @@ static_assert (offsetof (GuardedPinProperties, guard) == sizeof (VstPinPropertie
 
 TEST_F (Vst2Dispatcher, PinPropertiesStayWithinTheirFields)
 {
-    // The wrapper announces as many pins as the processor could take (64
-    // each way); the two of the stereo bus answer.
+    // A host may ask past the pins announced; the two of the stereo bus
+    // answer.
     struct Pins
     {
         int opcode;
         const char* busName;
-        int count;
     };
-    for (const auto& pins : { Pins { effGetInputProperties, "Input", effect->numInputs },
-                              Pins { effGetOutputProperties, "Output", effect->numOutputs } })
+    for (const auto& pins : { Pins { effGetInputProperties, "Input" }, Pins { effGetOutputProperties, "Output" } })
     {
-        for (int index = 0; index < pins.count; ++index)
+        for (int index = 0; index < pinsAskedFor; ++index)
         {
             SCOPED_TRACE (std::string (pins.busName) + " " + std::to_string (index));
             GuardedPinProperties properties;
@@ -95,8 +179,45 @@ TEST_F (Vst2Dispatcher, PinPropertiesStayWithinTheirFields)
             const auto shortLength = strnlen (properties.pin.shortLabel, sizeof (properties.pin.shortLabel));
             ASSERT_LT (shortLength, sizeof (properties.pin.shortLabel));
             EXPECT_EQ (full.substring (0, (int) sizeof (properties.pin.shortLabel) - 1), juce::String (properties.pin.shortLabel));
+
+            // Both pins are active and placed by their speakers; the left
+            // one opens the stereo pair.
+            EXPECT_EQ (pinFlag::isActive | pinFlag::useSpeaker | (index == 0 ? pinFlag::isStereo : 0), properties.pin.flags);
+            EXPECT_EQ (arrangement::stereo, properties.pin.arrangementType);
         }
     }
+}
+
+TEST_F (Vst2Dispatcher, SixteenMidiChannelsEachWay)
+{
+    EXPECT_EQ (16, dispatch (opcode::getNumMidiInputChannels, 0, nullptr));
+    EXPECT_EQ (16, dispatch (opcode::getNumMidiOutputChannels, 0, nullptr));
+}
+
+TEST_F (Vst2Dispatcher, BypassSilencesTheInstrumentAndLiftingItBringsItBack)
+{
+    // A host that leaves bypass to a plug-in that says it can do it.
+    char bypass[] = "bypass";
+    ASSERT_EQ (1, dispatch (effCanDo, 0, bypass));
+
+    const auto stereoPeaks = [this]
+    {
+        const auto peaks = renderPeaks();
+        return std::array<float, 2> { peaks.at (0), peaks.at (1) };
+    };
+
+    sendChord (true);
+    for (const auto peak : stereoPeaks())
+        EXPECT_GT (peak, 0.01f);
+
+    EXPECT_EQ (1, dispatch (opcode::setBypass, 0, nullptr, 1));
+    for (const auto peak : stereoPeaks())
+        EXPECT_EQ (0.0f, peak);
+
+    // The chord is still held.
+    EXPECT_EQ (1, dispatch (opcode::setBypass, 0, nullptr, 0));
+    for (const auto peak : stereoPeaks())
+        EXPECT_GT (peak, 0.01f);
 }
 
 TEST_F (Vst2Dispatcher, AValueThatIsNoNumberShowsTheStartOfAChoice)
