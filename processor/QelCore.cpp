@@ -313,6 +313,16 @@ void QelCore::changeProgramName (int, const juce::String& name)
     parameters->setProgramName (name);
 }
 
+bool QelCore::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The engine renders a stereo pair and nothing else: a host given any
+    // other output would play silence, or the pair summed into one channel.
+    const auto& input = layouts.getMainInputChannelSet();
+    return layouts.inputBuses.size() == 1 && layouts.outputBuses.size() == 1
+           && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+           && (input == juce::AudioChannelSet::stereo() || input.isDisabled());
+}
+
 juce::int32 QelCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet&, const juce::AudioChannelSet&,
                                                      bool idForAudioSuite) const
 {

@@ -52,6 +52,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
 
+    /** One stereo bus each way, the input also left out: the instrument
+        never reads it. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
     juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
                                                 const juce::AudioChannelSet& mainOutputLayout,
                                                 bool idForAudioSuite) const override;

@@ -1,7 +1,8 @@
 // What a VST 2.4 host asks of the plug-in through its dispatcher, into
 // memory the host declares itself: the plug-in writes nothing past what it
-// is given, answers for values that are no number, and answers the opcodes
-// and flags of the binary interface by their numbers.
+// is given, answers for values that are no number, answers the opcodes and
+// flags of the binary interface by their numbers, and plays on the one
+// stereo bus each way it has.
 
 #include "host/HostedPlugin.h"
 #include "support/ExpectedParameters.h"
@@ -218,6 +219,60 @@ TEST_F (Vst2Dispatcher, BypassSilencesTheInstrumentAndLiftingItBringsItBack)
     EXPECT_EQ (1, dispatch (opcode::setBypass, 0, nullptr, 0));
     for (const auto peak : stereoPeaks())
         EXPECT_GT (peak, 0.01f);
+}
+
+TEST_F (Vst2Dispatcher, OneStereoBusEachWayAndNoLayoutItCannotPlay)
+{
+    EXPECT_EQ (2, effect->numInputs);
+    EXPECT_EQ (2, effect->numOutputs);
+
+    /** A speaker arrangement as a host declares it, for up to eight
+        channels. */
+    struct Arrangement
+    {
+        Arrangement (int type, int channels)
+        {
+            std::memset (&value, 0, sizeof (value));
+            value.type = type;
+            value.numChannels = channels;
+            for (int i = 0; i < channels; ++i)
+                value.speakers[i].type = channels == 2 ? i + 1 : 0; // L and R of a pair, else M
+        }
+
+        VstSpeakerArrangement value;
+    };
+
+    struct Case
+    {
+        const char* what;
+        Arrangement in, out;
+        VstIntPtr accepted;
+    };
+    const Case cases[] {
+        { "mono output", { arrangement::stereo, 2 }, { arrangement::mono, 1 }, 0 },
+        { "eight outputs", { arrangement::stereo, 2 }, { arrangement::userDefined, 8 }, 0 },
+        { "mono input", { arrangement::mono, 1 }, { arrangement::stereo, 2 }, 0 },
+        { "stereo each way", { arrangement::stereo, 2 }, { arrangement::stereo, 2 }, 1 },
+        // The instrument never reads its input, so a host may leave it out.
+        { "no input", { arrangement::empty, 0 }, { arrangement::stereo, 2 }, 1 },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.accepted, dispatch (opcode::setSpeakerArrangement, 0, &c.out.value, (VstIntPtr) &c.in.value));
+
+        // Whatever was asked, a chord sounds on both outputs.
+        sendChord (true);
+        const auto peaks = renderPeaks();
+        ASSERT_EQ (2u, peaks.size());
+        for (const auto peak : peaks)
+        {
+            EXPECT_GT (peak, 0.01f);
+            EXPECT_LT (peak, 4.0f);
+        }
+        sendChord (false);
+    }
 }
 
 TEST_F (Vst2Dispatcher, AValueThatIsNoNumberShowsTheStartOfAChoice)

@@ -682,43 +682,43 @@ TEST_F (QelCoreTest, EventsAtOrBeyondTheBlockLengthAreNeverHandled)
 
 TEST_F (QelCoreTest, OnlyAStereoOutputRenders)
 {
-    // Channels from the inputs up to the outputs are cleared; the others
-    // keep what the host put there, and the block's MIDI input is dropped.
-    struct Case
+    // A layout the engine cannot play is refused, and stereo stays (the
+    // refused ones come first). The input may be left out: it is never
+    // read.
+    struct Layout
     {
         int ins;
         int outs;
-        int bufferChannels;
-        std::vector<float> expected;
+        bool taken;
     };
-    const Case cases[] = {
-        { 2, 1, 2, { 0.5f, 0.5f } },
-        { 1, 3, 3, { 0.5f, 0.0f, 0.0f } },
-        { 2, 2, 1, { 0.5f } }, // a host that passes fewer channels than it declared
+    const Layout layouts[] = {
+        { 2, 1, false },
+        { 2, 8, false },
+        { 2, 0, false },
+        { 1, 2, false },
+        { 0, 2, true },
+        { 2, 2, true },
     };
-
-    for (const auto& c : cases)
+    for (const auto& layout : layouts)
     {
-        SCOPED_TRACE (juce::String (c.ins) + " in " + juce::String (c.outs) + " out");
-        core->setPlayConfigDetails (c.ins, c.outs, sampleRate, blockSize);
-        ASSERT_EQ (c.ins, core->getTotalNumInputChannels());
-        ASSERT_EQ (c.outs, core->getTotalNumOutputChannels());
-
-        juce::AudioBuffer<float> buffer (c.bufferChannels, blockSize);
-        for (int ch = 0; ch < c.bufferChannels; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, blockSize);
-
-        auto midi = midiOf ({ { noteOn (1, 60, 100), 0 } });
-        core->processBlock (buffer, midi);
-
-        EXPECT_TRUE (midi.isEmpty());
-        EXPECT_EQ (0, arp().getNoteCount());
-        for (int ch = 0; ch < c.bufferChannels; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (c.expected[(size_t) ch], buffer.getSample (ch, i)) << ch << " " << i;
+        SCOPED_TRACE (juce::String (layout.ins) + " in " + juce::String (layout.outs) + " out");
+        core->setPlayConfigDetails (layout.ins, layout.outs, sampleRate, blockSize);
+        EXPECT_EQ (layout.taken ? layout.ins : 2, core->getTotalNumInputChannels());
+        EXPECT_EQ (2, core->getTotalNumOutputChannels());
     }
 
-    core->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    // A host that passes fewer channels than it declared gets its channel
+    // back as it was, and the block's MIDI input is dropped.
+    juce::AudioBuffer<float> buffer (1, blockSize);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, blockSize);
+    auto midi = midiOf ({ { noteOn (1, 60, 100), 0 } });
+    core->processBlock (buffer, midi);
+
+    EXPECT_TRUE (midi.isEmpty());
+    EXPECT_EQ (0, arp().getNoteCount());
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (0.5f, buffer.getSample (0, i)) << i;
+
     run ({});
     EXPECT_EQ (0, openGates());
 }
