@@ -14,11 +14,16 @@
 #include "support/CoreFixture.h"
 #include "support/HostileFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace harlune;
 using harlune::test::str;
@@ -64,6 +69,8 @@ juce::String whatIsAt (const juce::File& file)
         return "link to " + file.getLinkedTarget().getFullPathName();
     if (S_ISFIFO (info.st_mode))
         return "pipe";
+    if (S_ISSOCK (info.st_mode))
+        return "socket";
     if (S_ISDIR (info.st_mode))
         return "folder";
 
@@ -72,6 +79,36 @@ juce::String whatIsAt (const juce::File& file)
         return "file of " + juce::String ((juce::int64) info.st_size) + " bytes";
     file.loadFileAsData (bytes);
     return "file: " + bytes.toString();
+}
+
+/** A local socket bound at file, which open() refuses with ENXIO. */
+bool makeSocket (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (! file.getParentDirectory().createDirectory() || path.size() >= sizeof (address.sun_path))
+        return false;
+    path.copy (address.sun_path, path.size());
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return bound;
+}
+
+/** A link at file that leads nowhere. */
+bool makeDanglingLink (const juce::File& file)
+{
+    return file.getParentDirectory().createDirectory() && juce::File ("/nonexistent").createSymbolicLink (file, true);
+}
+
+/** A link at file that leads to itself. */
+bool makeLinkLoop (const juce::File& file)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    return file.getParentDirectory().createDirectory() && ::symlink (path, path) == 0;
 }
 
 struct HostileSettingsTest : ::testing::Test
@@ -344,6 +381,106 @@ TEST_F (HostileSettingsTest, ASaveThatCannotHaveItsTurnWritesNothingAndIsTriedAg
         Settings reopened;
         EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
         EXPECT_TRUE (reopened.midiOutputDisabled);
+    }
+}
+
+//==============================================================================
+// A read that fails tells nothing about the file: a host that has used up
+// its descriptors, a network home that timed out.
+
+namespace
+{
+/** Has the reader's calls of one kind fail with error from the nth on,
+    while it lives. */
+struct FailingOutsideRead
+{
+    FailingOutsideRead (OutsideReadCall call, int error, int nth)
+    {
+        fault = { call, error, nth };
+        seen = 0;
+        outsideReadFault = inject;
+    }
+    ~FailingOutsideRead() { outsideReadFault = nullptr; }
+
+    struct Fault
+    {
+        OutsideReadCall call;
+        int error, nth;
+    };
+    static inline Fault fault {};
+    static inline int seen = 0;
+
+    static int inject (OutsideReadCall call)
+    {
+        return call == fault.call && ++seen >= fault.nth ? fault.error : 0;
+    }
+};
+
+}
+
+TEST (OutsideReadTest, ANameThatCannotBeReadIsRefusedOnlyForWhatStandsThere)
+{
+    // What stat or lstat sees decides where open or a later call failed:
+    // only something that is no regular file of the size is refused; a
+    // regular file whose read failed is failed, whatever the reason.
+    test::ScratchFolder scratch;
+    const auto regular = [] (juce::int64 bytes)
+    {
+        return [bytes] (const juce::File& file)
+        { return file.replaceWithText (juce::String::repeatedString ("x", (int) bytes)); };
+    };
+    const auto nothing = [] (const juce::File&)
+    { return true; };
+    using Verdict = OutsideRead::Verdict;
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        std::optional<FailingOutsideRead::Fault> fault;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        { "a regular file", regular (100), {}, Verdict::read },
+        { "nothing", nothing, {}, Verdict::missing },
+        { "nothing, nor its folder", [] (const juce::File& file)
+          { return file.getParentDirectory().deleteRecursively(); },
+          {},
+          Verdict::missing },
+        { "a regular file too large", regular (101), {}, Verdict::refused },
+        { "a folder", [] (const juce::File& file)
+          { return file.createDirectory().wasOk(); },
+          {},
+          Verdict::refused },
+        { "a pipe", test::makePipe, {}, Verdict::refused },
+        { "a socket (ENXIO)", makeSocket, {}, Verdict::refused },
+        { "a link to a device", test::makeEndlessLink, {}, Verdict::refused },
+        { "a link that leads nowhere (ENOENT)", makeDanglingLink, {}, Verdict::refused },
+        { "a link that leads to itself (ELOOP)", makeLinkLoop, {}, Verdict::refused },
+        { "a regular file this user may not read (EACCES)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::open, EACCES, 1 }, Verdict::failed },
+        { "a regular file, no descriptor left (EMFILE)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::failed },
+        { "a regular file too large, no descriptor left", regular (101), FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "a pipe, no descriptor left", test::makePipe, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "a link that leads nowhere, no descriptor left", makeDanglingLink, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "nothing, no descriptor left", nothing, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::missing },
+        { "a regular file, fstat fails (ENOMEM)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::fstat, ENOMEM, 1 }, Verdict::failed },
+        { "a regular file, read fails (EIO)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::read, EIO, 1 }, Verdict::failed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = scratch.folder.getChildFile ("folder");
+        test::removeTree (folder);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("file.xml");
+        ASSERT_TRUE (c.make (file));
+
+        std::optional<FailingOutsideRead> fault;
+        if (c.fault.has_value())
+            fault.emplace (c.fault->call, c.fault->error, c.fault->nth);
+        const auto read = readOutsideFile (file, 100);
+        EXPECT_EQ ((int) c.verdict, (int) read.verdict);
+        EXPECT_EQ (c.verdict == Verdict::read ? juce::String::repeatedString ("x", 100) : juce::String(), read.text);
     }
 }
 
