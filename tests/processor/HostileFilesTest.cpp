@@ -14,15 +14,20 @@
 #include "support/CoreFixture.h"
 #include "support/HostileFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace harlune;
@@ -146,6 +151,7 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndIsK
         { "larger than any settings file", text (settingsText (juce::String (manyKeys) + "<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
         { "a pipe", test::makePipe, true },
         { "a link to a device", test::makeEndlessLink, true },
+        { "a link that leads nowhere", makeDanglingLink, true },
         { "a folder", [] (const juce::File& file)
           { return file.createDirectory(); },
           false },
@@ -416,6 +422,64 @@ struct FailingOutsideRead
     }
 };
 
+struct ChildSave
+{
+    bool saved, reachedRead;
+};
+
+/** settings.saveIfNeeded() in a child process in which every descriptor
+    under its limit (RLIMIT_NOFILE, lowered to a little above those open) is
+    in use but descriptorsLeft. None if that could not be set up. */
+std::optional<ChildSave> saveInChildWithDescriptorsLeft (SettingsFile& settings, int descriptorsLeft)
+{
+    enum : int
+    {
+        saved = 1,
+        reachedRead = 2,
+        notSetUp = 4
+    };
+    static bool readStarted = false;
+
+    const auto child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0)
+    {
+        std::vector<int> taken;
+        taken.reserve (256);
+        rlimit limit;
+        const int lowest = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0 || ::getrlimit (RLIMIT_NOFILE, &limit) != 0)
+            std::_Exit (notSetUp);
+        limit.rlim_cur = std::min (limit.rlim_max, (rlim_t) lowest + 64);
+        if (::setrlimit (RLIMIT_NOFILE, &limit) != 0)
+            std::_Exit (notSetUp);
+
+        taken.push_back (lowest);
+        for (int fd; (fd = ::fcntl (lowest, F_DUPFD_CLOEXEC, 0)) >= 0;)
+            taken.push_back (fd);
+        if (errno != EMFILE || (int) taken.size() < descriptorsLeft)
+            std::_Exit (notSetUp);
+        for (int i = 0; i < descriptorsLeft; ++i)
+        {
+            ::close (taken.back());
+            taken.pop_back();
+        }
+
+        outsideReadFault = [] (OutsideReadCall call)
+        {
+            readStarted = readStarted || call == OutsideReadCall::open;
+            return 0;
+        };
+        const bool landed = settings.saveIfNeeded();
+        std::_Exit ((landed ? saved : 0) | (readStarted ? reachedRead : 0));
+    }
+
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || (WEXITSTATUS (status) & notSetUp) != 0)
+        return std::nullopt;
+    return ChildSave { (WEXITSTATUS (status) & saved) != 0, (WEXITSTATUS (status) & reachedRead) != 0 };
+}
 }
 
 TEST (OutsideReadTest, ANameThatCannotBeReadIsRefusedOnlyForWhatStandsThere)
@@ -481,6 +545,84 @@ TEST (OutsideReadTest, ANameThatCannotBeReadIsRefusedOnlyForWhatStandsThere)
         const auto read = readOutsideFile (file, 100);
         EXPECT_EQ ((int) c.verdict, (int) read.verdict);
         EXPECT_EQ (c.verdict == Verdict::read ? juce::String::repeatedString ("x", 100) : juce::String(), read.text);
+    }
+}
+
+TEST_F (HostileSettingsTest, ASaveWhoseReadFailsMovesAndWritesNothingAndLandsAtTheNext)
+{
+    // Each a save of this instance whose read of the file fails after
+    // another instance stored a setting: it returns false and leaves the
+    // folder as it was; the next save lands its change beside the other's.
+    const auto failing = [] (OutsideReadCall call, int error, int nth)
+    {
+        return [=] (SettingsFile& settings)
+        {
+            const FailingOutsideRead fault (call, error, nth);
+            return settings.saveIfNeeded();
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<bool (SettingsFile&)> save;
+    };
+    const Case cases[] = {
+        { "no descriptor left in the process", failing (OutsideReadCall::open, EMFILE, 1) },
+        { "none left in the system", failing (OutsideReadCall::open, ENFILE, 1) },
+        { "no memory to open it", failing (OutsideReadCall::open, ENOMEM, 1) },
+        { "a regular file this user may not read", failing (OutsideReadCall::open, EACCES, 1) },
+        { "no memory to look at what was opened", failing (OutsideReadCall::fstat, ENOMEM, 1) },
+        { "EIO on the first read", failing (OutsideReadCall::read, EIO, 1) },
+        { "EIO once the bytes are in", failing (OutsideReadCall::read, EIO, 2) },
+        { "no memory to read", failing (OutsideReadCall::read, ENOMEM, 1) },
+        { "the process's descriptor limit reached",
+          [] (SettingsFile& settings)
+          {
+              // As few descriptors left as let the save have its turn and
+              // start its read.
+              for (int left = 0; left < 16; ++left)
+              {
+                  const auto save = saveInChildWithDescriptorsLeft (settings, left);
+                  if (! save.has_value())
+                  {
+                      ADD_FAILURE() << "could not use up the descriptors of a child process";
+                      return true;
+                  }
+                  if (save->reachedRead || save->saved)
+                      return save->saved;
+              }
+              ADD_FAILURE() << "no save started its read";
+              return true;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::wipeUserData();
+        ASSERT_TRUE (test::settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (settingsText ("<VALUE name=\"midioutputdisabled\" val=\"1\"/>")));
+
+        SettingsFile settings (settingsFile(), true);
+        settings.setValue (ParameterIds::scale, 1.5);
+        {
+            SettingsFile other (settingsFile(), true);
+            other.setValue (ParameterIds::midiprogramchangedisabled, "false");
+            ASSERT_TRUE (other.saveIfNeeded());
+        }
+        const auto file = whatIsAt (settingsFile());
+        const auto entries = test::entriesOf (test::settingsFolder());
+
+        EXPECT_FALSE (c.save (settings));
+        EXPECT_EQ (file, whatIsAt (settingsFile()));
+        EXPECT_EQ (entries, test::entriesOf (test::settingsFolder()));
+
+        EXPECT_TRUE (settings.saveIfNeeded());
+        const SettingsFile after (settingsFile(), true);
+        EXPECT_EQ (1.5, after.getDoubleValue (ParameterIds::scale));
+        EXPECT_EQ (str ("1"), after.getValue (ParameterIds::midioutputdisabled));
+        EXPECT_EQ (str ("false"), after.getValue (ParameterIds::midiprogramchangedisabled));
+        EXPECT_EQ (entries, test::entriesOf (test::settingsFolder()));
     }
 }
 
