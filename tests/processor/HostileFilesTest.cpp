@@ -446,7 +446,6 @@ std::optional<ChildSave> saveInChildWithDescriptorsLeft (SettingsFile& settings,
     if (child == 0)
     {
         std::vector<int> taken;
-        taken.reserve (256);
         rlimit limit;
         const int lowest = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
         if (lowest < 0 || ::getrlimit (RLIMIT_NOFILE, &limit) != 0)
@@ -466,6 +465,8 @@ std::optional<ChildSave> saveInChildWithDescriptorsLeft (SettingsFile& settings,
             taken.pop_back();
         }
 
+        // The hook only looks: whether the save got past its turn to its
+        // read.
         outsideReadFault = [] (OutsideReadCall call)
         {
             readStarted = readStarted || call == OutsideReadCall::open;
