@@ -13,6 +13,16 @@
 namespace harlune
 {
 
+std::atomic<OutsideReadFault> outsideReadFault { nullptr };
+
+std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes)
+{
+    auto outcome = readOutsideFile (file, maxBytes);
+    if (outcome.verdict != OutsideRead::Verdict::read)
+        return std::nullopt;
+    return std::move (outcome.text);
+}
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 
 namespace
@@ -44,15 +54,62 @@ bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && isRegularOfAtMost (info, maxBytes);
 }
 
-std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes)
+namespace
 {
+    /** The errno a test has the call fail with; 0 when it runs. */
+    int faultOf (OutsideReadCall call)
+    {
+        const auto fault = outsideReadFault.load (std::memory_order_relaxed);
+        return fault != nullptr ? fault (call) : 0;
+    }
+
+    bool failsFromOutside (OutsideReadCall call)
+    {
+        const int error = faultOf (call);
+        if (error == 0)
+            return false;
+        errno = error;
+        return true;
+    }
+
+    /** What stands at a path that could not be opened, as far as it can be
+        told without a descriptor. The open may have failed for want of one,
+        or of memory, or on a network home that timed out: none of that makes
+        a regular file any less good, so one is refused only for its size. */
+    OutsideRead::Verdict judgeUnopened (const char* path, juce::int64 maxBytes)
+    {
+        using Verdict = OutsideRead::Verdict;
+        struct stat info;
+        if (::stat (path, &info) == 0)
+            return isRegularOfAtMost (info, maxBytes) ? Verdict::failed : Verdict::refused;
+
+        // A link that leads nowhere or into a loop is no file either; a
+        // name that lstat cannot look at (EACCES, EIO) tells nothing.
+        if (errno != ENOENT && errno != ELOOP)
+            return Verdict::failed;
+        if (::lstat (path, &info) != 0)
+            return errno == ENOENT ? Verdict::missing : Verdict::failed;
+        return S_ISLNK (info.st_mode) ? Verdict::refused : Verdict::failed;
+    }
+}
+
+OutsideRead readOutsideFile (const juce::File& file, juce::int64 maxBytes)
+{
+    using Verdict = OutsideRead::Verdict;
+
     // Without O_NONBLOCK, opening a pipe waits for a writer. What was opened
     // is then judged by what it is, not by the name, which may have changed
     // in between.
-    const Descriptor descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const auto* path = file.getFullPathName().toRawUTF8();
+    const Descriptor descriptor (failsFromOutside (OutsideReadCall::open) ? -1 : ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor.fd < 0)
+        return { judgeUnopened (path, maxBytes), {} };
+
     struct stat info;
-    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isRegularOfAtMost (info, maxBytes))
-        return std::nullopt;
+    if (failsFromOutside (OutsideReadCall::fstat) || ::fstat (descriptor.fd, &info) != 0)
+        return { Verdict::failed, {} };
+    if (! isRegularOfAtMost (info, maxBytes))
+        return { Verdict::refused, {} };
 
     // Reads one byte beyond the limit, in case the file has grown since.
     juce::MemoryBlock bytes ((size_t) info.st_size + 1);
@@ -62,16 +119,16 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
         if (size == bytes.getSize())
         {
             if ((juce::int64) size > maxBytes)
-                return std::nullopt;
+                return { Verdict::refused, {} };
             bytes.setSize (size + 4096);
         }
 
-        const auto got = ::read (descriptor.fd, static_cast<char*> (bytes.getData()) + size, bytes.getSize() - size);
+        const auto got = failsFromOutside (OutsideReadCall::read) ? -1 : ::read (descriptor.fd, static_cast<char*> (bytes.getData()) + size, bytes.getSize() - size);
         if (got < 0)
         {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return { Verdict::failed, {} };
         }
         if (got == 0)
             break;
@@ -79,9 +136,9 @@ std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::i
     }
 
     if ((juce::int64) size > maxBytes)
-        return std::nullopt;
+        return { Verdict::refused, {} };
 
-    return textFromOutside (bytes.getData(), size);
+    return { Verdict::read, textFromOutside (bytes.getData(), size) };
 }
 
 bool nothingStandsAt (const juce::File& file)
@@ -120,21 +177,24 @@ bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes)
     return file.existsAsFile() && file.getSize() <= maxBytes;
 }
 
-std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes)
+OutsideRead readOutsideFile (const juce::File& file, juce::int64 maxBytes)
 {
+    using Verdict = OutsideRead::Verdict;
+    if (! file.exists())
+        return { Verdict::missing, {} };
     if (! isRegularFileOfAtMost (file, maxBytes))
-        return std::nullopt;
+        return { Verdict::refused, {} };
 
     juce::FileInputStream in (file);
     if (in.failedToOpen())
-        return std::nullopt;
+        return { Verdict::failed, {} };
 
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
     if ((juce::int64) bytes.getSize() > maxBytes)
-        return std::nullopt;
+        return { Verdict::refused, {} };
 
-    return textFromOutside (bytes.getData(), bytes.getSize());
+    return { Verdict::read, textFromOutside (bytes.getData(), bytes.getSize()) };
 }
 
 bool nothingStandsAt (const juce::File& file)

@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <optional>
 
 namespace harlune
@@ -30,11 +31,49 @@ constexpr juce::int64 maxSettingsFileBytes = 1 << 16;
     maxBytes bytes. Looks at the file without opening it. */
 bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes);
 
-/** The text of file (textFromOutside: UTF-8, UTF-16 with its byte-order
-    mark, or else Windows-1252) when it is a regular file of at most maxBytes
-    bytes; none otherwise (missing, unreadable, a folder, a pipe, a device,
-    too large). */
+/** What reading a file from outside gave. Only a file that was looked at
+    and found wanting is refused: a read that failed says nothing about the
+    file, which may be whole and good, so a caller that would move, replace
+    or write over a file it cannot use leaves a failed one alone. */
+struct OutsideRead
+{
+    enum class Verdict
+    {
+        read,    ///< text holds the file's text
+        missing, ///< nothing stands at the name, not even a link
+        refused, ///< what stands there is no regular file after links (a folder, a pipe, a device, a socket, a link that leads nowhere or into a loop) or is larger than the limit
+        failed   ///< the read failed: no descriptor left, EIO, ENOMEM, a regular file this user may not read, a folder on the way that cannot be searched
+    };
+
+    Verdict verdict;
+    juce::String text;
+};
+
+/** Reads file when it is a regular file of at most maxBytes bytes, as
+    textFromOutside (UTF-8, UTF-16 with its byte-order mark, or else
+    Windows-1252). A name that cannot be opened is judged by what stat tells
+    of it without a descriptor: a regular file of at most maxBytes that could
+    not be opened is a failed read, anything else that stat sees is refused;
+    where stat sees nothing, a link that lstat sees (one that leads nowhere
+    or into a loop) is refused and nothing at all is missing. Whatever else
+    goes wrong (stat itself, fstat, read) is a failed read. */
+OutsideRead readOutsideFile (const juce::File& file, juce::int64 maxBytes);
+
+/** The text of file when readOutsideFile reads it; none otherwise (missing,
+    refused or failed), for readers that treat all three alike. */
 std::optional<juce::String> readOutsideTextFile (const juce::File& file, juce::int64 maxBytes);
+
+/** For tests: the calls of readOutsideFile that can fail whatever the file
+    is, and a hook that, when set, is asked before each of them for an errno
+    to fail it with instead (0: the call runs). Nothing but a test sets it. */
+enum class OutsideReadCall
+{
+    open,
+    fstat,
+    read
+};
+using OutsideReadFault = int (*) (OutsideReadCall call);
+extern std::atomic<OutsideReadFault> outsideReadFault;
 
 /** Writes text into a new file as UTF-8 without a byte-order mark, each line
     feed written as newLine (as it stands when newLine is null). Whatever

@@ -259,12 +259,21 @@ bool SettingsFile::saveIfNeeded()
             return false;
 
         // A file that cannot be used is kept aside, never thrown away, and
-        // this object's own keys take its place.
+        // this object's own keys take its place. A read that failed (no
+        // descriptor left, a network home that timed out) is no verdict on
+        // the file, which may hold what other instances stored: nothing is
+        // moved or written, and the change waits for the next save.
         std::optional<juce::StringPairArray> standing;
         for (int judgement = 1;; ++judgement)
         {
             const auto judged = identityOfEntry (file);
-            standing = readSettingsFile (file, ignoreCase);
+            const auto read = readOutsideFile (file, maxSettingsFileBytes);
+            if (read.verdict == OutsideRead::Verdict::failed)
+                return false;
+            if (read.verdict == OutsideRead::Verdict::missing)
+                break;
+            if (read.verdict == OutsideRead::Verdict::read)
+                standing = readSettingsText (read.text, ignoreCase);
             if (standing.has_value())
                 break;
 

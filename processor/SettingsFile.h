@@ -20,11 +20,13 @@ namespace harlune
 /** A settings file in the framework's XML properties format: a PROPERTIES
     root element holding one VALUE element per key, with the key as its
     "name" and the value as its "val" (or as a child element). Read once,
-    when it is opened; a file that cannot be used (not a regular file, larger
-    than maxSettingsFileBytes, XML that does not parse or is nested too
-    deeply, another root) gives no keys and is left as it is until a value
-    is changed and saved; the save then moves it aside (see saveIfNeeded).
-    Values that other instances store later are not seen by this one. */
+    when it is opened; a file that is missing or whose read fails (see
+    readOutsideFile) gives no keys, and so does a file that cannot be used
+    (not a regular file, larger than maxSettingsFileBytes, XML that does not
+    parse or is nested too deeply, another root), which is left as it is
+    until a value is changed and saved; the save then moves it aside (see
+    saveIfNeeded). Values that other instances store later are not seen by
+    this one. */
 class SettingsFile : public juce::PropertySet
 {
 public:
@@ -42,14 +44,18 @@ public:
         last saved by this object into the file as it stands now, taking
         turns with every other instance and process that saves it, and
         replaces the file whole. Keys this object did not change keep what
-        the file holds. A file that cannot be used (anything but a folder)
-        is first moved aside, without replacing anything, to the first free
-        name of the file's own followed by ".unreadable", ".unreadable-2" ...
-        ".unreadable-10", and this object's own keys take its place; with no
-        name free nothing is written. Only the file that was judged so is
-        moved: one that another instance's save put in its place meanwhile
-        goes back and is saved into as usual. The file is untouched when it
-        already holds every change.
+        the file holds. A file that was looked at and cannot be used
+        (anything but a folder; see readOutsideFile for a name that cannot
+        be opened) is first moved aside, without replacing anything, to the
+        first free name of the file's own followed by ".unreadable",
+        ".unreadable-2" ... ".unreadable-10", and this object's own keys
+        take its place; with no name free nothing is written. Only the file
+        that was judged so is moved: one that another instance's save put in
+        its place meanwhile goes back and is saved into as usual. A read
+        that fails (no descriptor left, EIO, ENOMEM, a regular file this
+        user may not read) says nothing about the file: the save then moves
+        and writes nothing. The file is untouched when it already holds
+        every change.
 
         The file written is always one that reads back: were it to grow past
         maxSettingsFileBytes, it is written without line breaks, and if that
@@ -58,8 +64,8 @@ public:
         first.
 
         True when nothing needed saving or the file was written; false when
-        it could not be (the changes stay in memory and are tried again at
-        the next save). */
+        it could not be, its read failed or the turn was not had (the
+        changes stay in memory and are tried again at the next save). */
     bool saveIfNeeded();
 
 private:

@@ -14,11 +14,21 @@
 #include "support/CoreFixture.h"
 #include "support/HostileFiles.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace harlune;
 using harlune::test::str;
@@ -64,6 +74,8 @@ juce::String whatIsAt (const juce::File& file)
         return "link to " + file.getLinkedTarget().getFullPathName();
     if (S_ISFIFO (info.st_mode))
         return "pipe";
+    if (S_ISSOCK (info.st_mode))
+        return "socket";
     if (S_ISDIR (info.st_mode))
         return "folder";
 
@@ -72,6 +84,36 @@ juce::String whatIsAt (const juce::File& file)
         return "file of " + juce::String ((juce::int64) info.st_size) + " bytes";
     file.loadFileAsData (bytes);
     return "file: " + bytes.toString();
+}
+
+/** A local socket bound at file, which open() refuses with ENXIO. */
+bool makeSocket (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (! file.getParentDirectory().createDirectory() || path.size() >= sizeof (address.sun_path))
+        return false;
+    path.copy (address.sun_path, path.size());
+
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return bound;
+}
+
+/** A link at file that leads nowhere. */
+bool makeDanglingLink (const juce::File& file)
+{
+    return file.getParentDirectory().createDirectory() && juce::File ("/nonexistent").createSymbolicLink (file, true);
+}
+
+/** A link at file that leads to itself. */
+bool makeLinkLoop (const juce::File& file)
+{
+    const auto* path = file.getFullPathName().toRawUTF8();
+    return file.getParentDirectory().createDirectory() && ::symlink (path, path) == 0;
 }
 
 struct HostileSettingsTest : ::testing::Test
@@ -109,6 +151,7 @@ TEST_F (HostileSettingsTest, ASettingsFileThatCannotBeUsedGivesTheDefaultsAndIsK
         { "larger than any settings file", text (settingsText (juce::String (manyKeys) + "<VALUE name=\"midiprogramchangedisabled\" val=\"false\"/>")), true },
         { "a pipe", test::makePipe, true },
         { "a link to a device", test::makeEndlessLink, true },
+        { "a link that leads nowhere", makeDanglingLink, true },
         { "a folder", [] (const juce::File& file)
           { return file.createDirectory(); },
           false },
@@ -344,6 +387,243 @@ TEST_F (HostileSettingsTest, ASaveThatCannotHaveItsTurnWritesNothingAndIsTriedAg
         Settings reopened;
         EXPECT_EQ (1.5, reopened.getUserSettings().getDoubleValue (ParameterIds::scale, 1.0));
         EXPECT_TRUE (reopened.midiOutputDisabled);
+    }
+}
+
+//==============================================================================
+// A read that fails tells nothing about the file: a host that has used up
+// its descriptors, a network home that timed out.
+
+namespace
+{
+/** Has the reader's calls of one kind fail with error from the nth on,
+    while it lives. */
+struct FailingOutsideRead
+{
+    FailingOutsideRead (OutsideReadCall call, int error, int nth)
+    {
+        fault = { call, error, nth };
+        seen = 0;
+        outsideReadFault = inject;
+    }
+    ~FailingOutsideRead() { outsideReadFault = nullptr; }
+
+    struct Fault
+    {
+        OutsideReadCall call;
+        int error, nth;
+    };
+    static inline Fault fault {};
+    static inline int seen = 0;
+
+    static int inject (OutsideReadCall call)
+    {
+        return call == fault.call && ++seen >= fault.nth ? fault.error : 0;
+    }
+};
+
+struct ChildSave
+{
+    bool saved, reachedRead;
+};
+
+/** settings.saveIfNeeded() in a child process in which every descriptor
+    under its limit (RLIMIT_NOFILE, lowered to a little above those open) is
+    in use but descriptorsLeft. None if that could not be set up. */
+std::optional<ChildSave> saveInChildWithDescriptorsLeft (SettingsFile& settings, int descriptorsLeft)
+{
+    enum : int
+    {
+        saved = 1,
+        reachedRead = 2,
+        notSetUp = 4
+    };
+    static bool readStarted = false;
+
+    const auto child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0)
+    {
+        std::vector<int> taken;
+        rlimit limit;
+        const int lowest = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0 || ::getrlimit (RLIMIT_NOFILE, &limit) != 0)
+            std::_Exit (notSetUp);
+        limit.rlim_cur = std::min (limit.rlim_max, (rlim_t) lowest + 64);
+        if (::setrlimit (RLIMIT_NOFILE, &limit) != 0)
+            std::_Exit (notSetUp);
+
+        taken.push_back (lowest);
+        for (int fd; (fd = ::fcntl (lowest, F_DUPFD_CLOEXEC, 0)) >= 0;)
+            taken.push_back (fd);
+        if (errno != EMFILE || (int) taken.size() < descriptorsLeft)
+            std::_Exit (notSetUp);
+        for (int i = 0; i < descriptorsLeft; ++i)
+        {
+            ::close (taken.back());
+            taken.pop_back();
+        }
+
+        // The hook only looks: whether the save got past its turn to its
+        // read.
+        outsideReadFault = [] (OutsideReadCall call)
+        {
+            readStarted = readStarted || call == OutsideReadCall::open;
+            return 0;
+        };
+        const bool landed = settings.saveIfNeeded();
+        std::_Exit ((landed ? saved : 0) | (readStarted ? reachedRead : 0));
+    }
+
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child || ! WIFEXITED (status) || (WEXITSTATUS (status) & notSetUp) != 0)
+        return std::nullopt;
+    return ChildSave { (WEXITSTATUS (status) & saved) != 0, (WEXITSTATUS (status) & reachedRead) != 0 };
+}
+}
+
+TEST (OutsideReadTest, ANameThatCannotBeReadIsRefusedOnlyForWhatStandsThere)
+{
+    // What stat or lstat sees decides where open or a later call failed:
+    // only something that is no regular file of the size is refused; a
+    // regular file whose read failed is failed, whatever the reason.
+    test::ScratchFolder scratch;
+    const auto regular = [] (juce::int64 bytes)
+    {
+        return [bytes] (const juce::File& file)
+        { return file.replaceWithText (juce::String::repeatedString ("x", (int) bytes)); };
+    };
+    const auto nothing = [] (const juce::File&)
+    { return true; };
+    using Verdict = OutsideRead::Verdict;
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+        std::optional<FailingOutsideRead::Fault> fault;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        { "a regular file", regular (100), {}, Verdict::read },
+        { "nothing", nothing, {}, Verdict::missing },
+        { "nothing, nor its folder", [] (const juce::File& file)
+          { return file.getParentDirectory().deleteRecursively(); },
+          {},
+          Verdict::missing },
+        { "a regular file too large", regular (101), {}, Verdict::refused },
+        { "a folder", [] (const juce::File& file)
+          { return file.createDirectory().wasOk(); },
+          {},
+          Verdict::refused },
+        { "a pipe", test::makePipe, {}, Verdict::refused },
+        { "a socket (ENXIO)", makeSocket, {}, Verdict::refused },
+        { "a link to a device", test::makeEndlessLink, {}, Verdict::refused },
+        { "a link that leads nowhere (ENOENT)", makeDanglingLink, {}, Verdict::refused },
+        { "a link that leads to itself (ELOOP)", makeLinkLoop, {}, Verdict::refused },
+        { "a regular file this user may not read (EACCES)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::open, EACCES, 1 }, Verdict::failed },
+        { "a regular file, no descriptor left (EMFILE)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::failed },
+        { "a regular file too large, no descriptor left", regular (101), FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "a pipe, no descriptor left", test::makePipe, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "a link that leads nowhere, no descriptor left", makeDanglingLink, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::refused },
+        { "nothing, no descriptor left", nothing, FailingOutsideRead::Fault { OutsideReadCall::open, EMFILE, 1 }, Verdict::missing },
+        { "a regular file, fstat fails (ENOMEM)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::fstat, ENOMEM, 1 }, Verdict::failed },
+        { "a regular file, read fails (EIO)", regular (100), FailingOutsideRead::Fault { OutsideReadCall::read, EIO, 1 }, Verdict::failed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = scratch.folder.getChildFile ("folder");
+        test::removeTree (folder);
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("file.xml");
+        ASSERT_TRUE (c.make (file));
+
+        std::optional<FailingOutsideRead> fault;
+        if (c.fault.has_value())
+            fault.emplace (c.fault->call, c.fault->error, c.fault->nth);
+        const auto read = readOutsideFile (file, 100);
+        EXPECT_EQ ((int) c.verdict, (int) read.verdict);
+        EXPECT_EQ (c.verdict == Verdict::read ? juce::String::repeatedString ("x", 100) : juce::String(), read.text);
+    }
+}
+
+TEST_F (HostileSettingsTest, ASaveWhoseReadFailsMovesAndWritesNothingAndLandsAtTheNext)
+{
+    // Each a save of this instance whose read of the file fails after
+    // another instance stored a setting: it returns false and leaves the
+    // folder as it was; the next save lands its change beside the other's.
+    const auto failing = [] (OutsideReadCall call, int error, int nth)
+    {
+        return [=] (SettingsFile& settings)
+        {
+            const FailingOutsideRead fault (call, error, nth);
+            return settings.saveIfNeeded();
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<bool (SettingsFile&)> save;
+    };
+    const Case cases[] = {
+        { "no descriptor left in the process", failing (OutsideReadCall::open, EMFILE, 1) },
+        { "none left in the system", failing (OutsideReadCall::open, ENFILE, 1) },
+        { "no memory to open it", failing (OutsideReadCall::open, ENOMEM, 1) },
+        { "a regular file this user may not read", failing (OutsideReadCall::open, EACCES, 1) },
+        { "no memory to look at what was opened", failing (OutsideReadCall::fstat, ENOMEM, 1) },
+        { "EIO on the first read", failing (OutsideReadCall::read, EIO, 1) },
+        { "EIO once the bytes are in", failing (OutsideReadCall::read, EIO, 2) },
+        { "no memory to read", failing (OutsideReadCall::read, ENOMEM, 1) },
+        { "the process's descriptor limit reached",
+          [] (SettingsFile& settings)
+          {
+              // As few descriptors left as let the save have its turn and
+              // start its read.
+              for (int left = 0; left < 16; ++left)
+              {
+                  const auto save = saveInChildWithDescriptorsLeft (settings, left);
+                  if (! save.has_value())
+                  {
+                      ADD_FAILURE() << "could not use up the descriptors of a child process";
+                      return true;
+                  }
+                  if (save->reachedRead || save->saved)
+                      return save->saved;
+              }
+              ADD_FAILURE() << "no save started its read";
+              return true;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        test::wipeUserData();
+        ASSERT_TRUE (test::settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (settingsText ("<VALUE name=\"midioutputdisabled\" val=\"1\"/>")));
+
+        SettingsFile settings (settingsFile(), true);
+        settings.setValue (ParameterIds::scale, 1.5);
+        {
+            SettingsFile other (settingsFile(), true);
+            other.setValue (ParameterIds::midiprogramchangedisabled, "false");
+            ASSERT_TRUE (other.saveIfNeeded());
+        }
+        const auto file = whatIsAt (settingsFile());
+        const auto entries = test::entriesOf (test::settingsFolder());
+
+        EXPECT_FALSE (c.save (settings));
+        EXPECT_EQ (file, whatIsAt (settingsFile()));
+        EXPECT_EQ (entries, test::entriesOf (test::settingsFolder()));
+
+        EXPECT_TRUE (settings.saveIfNeeded());
+        const SettingsFile after (settingsFile(), true);
+        EXPECT_EQ (1.5, after.getDoubleValue (ParameterIds::scale));
+        EXPECT_EQ (str ("1"), after.getValue (ParameterIds::midioutputdisabled));
+        EXPECT_EQ (str ("false"), after.getValue (ParameterIds::midiprogramchangedisabled));
+        EXPECT_EQ (entries, test::entriesOf (test::settingsFolder()));
     }
 }
 
