@@ -56,16 +56,11 @@ bool isRegularFileOfAtMost (const juce::File& file, juce::int64 maxBytes)
 
 namespace
 {
-    /** The errno a test has the call fail with; 0 when it runs. */
-    int faultOf (OutsideReadCall call)
-    {
-        const auto fault = outsideReadFault.load (std::memory_order_relaxed);
-        return fault != nullptr ? fault (call) : 0;
-    }
-
+    /** Whether a test has the call fail; errno then holds what with. */
     bool failsFromOutside (OutsideReadCall call)
     {
-        const int error = faultOf (call);
+        const auto fault = outsideReadFault.load (std::memory_order_relaxed);
+        const int error = fault != nullptr ? fault (call) : 0;
         if (error == 0)
             return false;
         errno = error;
