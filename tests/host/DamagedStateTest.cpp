@@ -10,12 +10,12 @@
 #include "host/SavedState.h"
 #include "support/HostileValueTrees.h"
 #include "support/MessageLoop.h"
+#include "support/TempHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -268,13 +268,7 @@ juce::String restoreCase (const DamagedStateCase& c)
 
     const auto failure = restoreCase (c);
     std::cerr << (failure.isEmpty() ? "ok" : failure.toStdString()) << std::endl;
-
-    // _Exit skips the process's cleanup, TestMain's removal of the empty home
-    // it made among it.
-    std::error_code ignored;
-    if (const char* home = std::getenv ("HOME"); home != nullptr && juce::String (home).startsWith ("/tmp/harlune-"))
-        std::filesystem::remove_all (home, ignored);
-    std::_Exit (failure.isEmpty() ? 0 : 1);
+    harlune::test::exitChild (failure.isEmpty());
 }
 
 struct DamagedState : ::testing::TestWithParam<DamagedStateCase>

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace harlune::test
@@ -60,6 +61,17 @@ inline juce::String entriesOf (const juce::File& folder)
 inline void wipeUserData()
 {
     removeTree (settingsFolder());
+}
+
+/** Ends a death test's child with 0 if ok, else 1. _Exit skips the
+    process's cleanup (a crash in it is not the case's), TestMain's removal
+    of the HOME it made among it, so that is done here. */
+[[noreturn]] inline void exitChild (bool ok)
+{
+    std::error_code ignored;
+    if (const char* home = std::getenv ("HOME"); home != nullptr && juce::String (home).startsWith ("/tmp/harlune-"))
+        std::filesystem::remove_all (home, ignored);
+    std::_Exit (ok ? 0 : 1);
 }
 
 } // namespace harlune::test
