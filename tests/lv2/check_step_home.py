@@ -40,7 +40,11 @@ def main(step, binary):
         copy = os.path.join(bundle, os.path.basename(binary))
         shutil.copy2(binary, copy)
 
-        environment = dict(os.environ, HOME=home)
+        # Where DISPLAY is unset the framework connects to ":0.0", which may
+        # be the virtual display of a test running beside this one, and the
+        # step dies with it when that test ends. A name no server can have
+        # leaves the step without a display, as on a build machine.
+        environment = dict(os.environ, HOME=home, DISPLAY="no-display")
         result = subprocess.run([step, copy], env=environment, stdin=subprocess.DEVNULL)
         if result.returncode != 0:
             print(f"the LV2 step failed with exit code {result.returncode}")
