@@ -68,9 +68,8 @@ inline void wipeUserData()
     of the HOME it made among it, so that is done here. */
 [[noreturn]] inline void exitChild (bool ok)
 {
-    std::error_code ignored;
     if (const char* home = std::getenv ("HOME"); home != nullptr && juce::String (home).startsWith ("/tmp/harlune-"))
-        std::filesystem::remove_all (home, ignored);
+        removeTree (juce::File (home));
     std::_Exit (ok ? 0 : 1);
 }
 
